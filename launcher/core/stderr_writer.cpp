@@ -1,0 +1,1 @@
+#include "stderr_writer.hpp"

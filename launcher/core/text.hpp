@@ -1,0 +1,38 @@
+// Text types shared by the portable code. Windows text is UTF-16; it is
+// carried as char16_t so that the same code builds and is tested on Linux,
+// where wchar_t is four bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+using Text16 = std::u16string;
+using View16 = std::u16string_view;
+
+// An opaque system handle; the Windows edge converts it to HANDLE.
+using Handle = std::uintptr_t;
+inline constexpr Handle kNullHandle = 0;
+inline constexpr Handle kInvalidHandle = ~Handle{0};
+
+inline constexpr bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+inline constexpr bool is_ascii_letter(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+inline constexpr char16_t ascii_lower(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+inline constexpr bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline constexpr bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Length of a NUL-ended UTF-16 text; a null pointer counts as empty.
+inline std::size_t nul_ended_length(const char16_t* text) {
+  return text == nullptr ? 0 : std::char_traits<char16_t>::length(text);
+}
+
+}  // namespace quorvel
