@@ -1,0 +1,102 @@
+// A scripted ProcessApi: answers as a test sets it up and logs every call in
+// order, so that tests can assert the sequence of a start.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "child.hpp"
+#include "environment.hpp"
+
+namespace quorvel::fake {
+
+class FakeProcess final : public ProcessApi {
+ public:
+  // The launcher's environment block; null makes GetEnvironmentStringsW fail.
+  Text16 environment = Text16(u"A=1\0", 4) + u'\0';
+  bool environment_fails = false;
+  std::uint32_t environment_error = 0;
+
+  // Standard handle values by stream, and the ones whose duplication fails.
+  std::map<StdStream, Handle> std_handles = {
+      {StdStream::input, 0x10}, {StdStream::output, 0x11}, {StdStream::error, 0x12}};
+  std::map<Handle, std::uint32_t> duplicate_errors;
+
+  std::uint32_t create_error = 0;  // non-zero makes CreateProcessW fail
+  std::uint32_t wait_result = 0;
+  std::uint32_t wait_error = 0;
+  bool exit_code_fails = false;
+  std::uint32_t exit_code_error = 0;
+  std::uint32_t child_exit_code = 0;
+  std::uint32_t full_path_error = 0;  // non-zero makes GetFullPathNameW fail
+
+  std::vector<std::string> calls;
+  // What CreateProcessW was given, copied while the texts were alive.
+  CreateArgs created_args{};
+  Text16 application_name, command_line, environment_block;
+
+  const char16_t* get_environment_strings() override {
+    calls.push_back("GetEnvironmentStringsW");
+    return environment_fails ? nullptr : environment.c_str();
+  }
+  std::uint32_t last_error() override { return environment_error; }
+  void free_environment_strings(const char16_t* block) override {
+    calls.push_back(block == environment.c_str() ? "FreeEnvironmentStringsW" : "FreeEnvironmentStringsW(?)");
+  }
+  NameCompare name_compare() override { return ascii_fold_compare; }
+  QueryAnswer full_path_name(const char16_t* name, char16_t* buffer, std::uint32_t size) override {
+    calls.push_back("GetFullPathNameW");
+    if (full_path_error != 0) return {0, full_path_error};
+    // Absolute paths are their own full form here.
+    const View16 text(name);
+    if (text.size() + 1 > size) return {static_cast<std::uint32_t>(text.size() + 1), 0};
+    text.copy(buffer, text.size());
+    buffer[text.size()] = 0;
+    return {static_cast<std::uint32_t>(text.size()), 0};
+  }
+  void lock_child_start() override { calls.push_back("lock"); }
+  void unlock_child_start() override { calls.push_back("unlock"); }
+  Handle get_std_handle(StdStream stream) override {
+    calls.push_back("GetStdHandle(" + std::to_string(static_cast<int>(stream)) + ")");
+    return std_handles[stream];
+  }
+  Duplicate duplicate_inheritable(Handle handle) override {
+    calls.push_back("DuplicateHandle(" + hex(handle) + ")");
+    if (auto it = duplicate_errors.find(handle); it != duplicate_errors.end()) {
+      return {false, kNullHandle, it->second};
+    }
+    return {true, handle + 0x100, 0};
+  }
+  Created create_process(const CreateArgs& args) override {
+    calls.push_back("CreateProcessW");
+    created_args = args;
+    application_name = args.application_name;
+    command_line = args.command_line;
+    const char16_t* end = args.environment;
+    while (end[0] != 0 || end[1] != 0) ++end;
+    environment_block.assign(args.environment, end + 2);
+    if (create_error != 0) return {false, kNullHandle, kNullHandle, create_error};
+    return {true, 0x500, 0x600, 0};
+  }
+  void close_handle(Handle handle) override { calls.push_back("CloseHandle(" + hex(handle) + ")"); }
+  Waited wait_infinite(Handle process) override {
+    calls.push_back("WaitForSingleObject(" + hex(process) + ")");
+    return {wait_result, wait_error};
+  }
+  ExitCode exit_code(Handle process) override {
+    calls.push_back("GetExitCodeProcess(" + hex(process) + ")");
+    if (exit_code_fails) return {false, 0, exit_code_error};
+    return {true, child_exit_code, 0};
+  }
+
+  static std::string hex(Handle handle) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(handle));
+    return text;
+  }
+};
+
+}  // namespace quorvel::fake
