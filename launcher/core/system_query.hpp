@@ -51,6 +51,12 @@ class QueryBuffer {
 // size, and reports the returned length with GetLastError.
 using Utf16Query = FunctionRef<QueryAnswer(char16_t* buffer, std::uint32_t size)>;
 
+// The size offered after a full buffer: twice the last one, capped at the
+// largest size that the size argument can carry.
+constexpr std::uint32_t grown_query_size(std::uint32_t size) {
+  return size > 0x7FFFFFFFu ? 0xFFFFFFFFu : size * 2;
+}
+
 // Runs the query until its answer fits. A 0 with no error code is the empty
 // answer. An answer that fills the buffer means it was cut short, so the call
 // is repeated with twice the size; a larger length is the size the system asks
@@ -69,10 +75,11 @@ inline Result<View16> run_utf16_query(QueryBuffer& buffer, Utf16Query query) {
     }
     // A full buffer: ERROR_INSUFFICIENT_BUFFER is what the system reports; with
     // any other code the buffer cannot hold the terminator either, so the
-    // answer is taken as cut short all the same.
+    // answer is taken as cut short all the same. At the largest size nothing
+    // more can be offered, and a cut answer must not pass for the whole one.
     const std::uint32_t size = buffer.capacity();
-    if (size == 0xFFFFFFFFu) return View16(buffer.data(), size);
-    buffer.reserve(size > 0x7FFFFFFFu ? 0xFFFFFFFFu : size * 2);
+    if (size == 0xFFFFFFFFu) return Error::os(kErrorInsufficientBuffer);
+    buffer.reserve(grown_query_size(size));
   }
 }
 
