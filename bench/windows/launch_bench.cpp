@@ -4,7 +4,8 @@
 // same through quorvel.exe and (c) through the reference launcher, the least
 // a launcher can be. Taking turns a b c a b c means that whatever else the
 // machine does meanwhile hits all three alike. The figure is the launcher's
-// overhead over the reference's, (b - a) / (c - a), the median over turns.
+// overhead over the reference's, (b - a) / (c - a), the median over turns;
+// it ends with 1 when that passes 1.10.
 //
 //   launch_bench DELIVERY [TURNS_PER_ROUND [ROUNDS]]
 #include <windows.h>
@@ -184,5 +185,9 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("\noverhead ratio (b - a) / (c - a), median over %zu turns: %.3f (target 1.10 or less)\n",
               ratios.size(), ratio);
   print_footprint(delivery.launcher);
+  if (ratio > 1.10) {
+    std::printf("above the target\n");
+    return 1;
+  }
   return 0;
 }
