@@ -184,6 +184,18 @@ int wmain(int argc, wchar_t** argv) {
   const double ratio = median(ratios);
   std::printf("\noverhead ratio (b - a) / (c - a), median over %zu turns: %.3f (target 1.10 or less)\n",
               ratios.size(), ratio);
+  // Under Wine a single start now and then takes some 30 ms longer, which
+  // makes single turns noisy; the same ratio from the medians and from the
+  // minimums of each kind tells whether the figure above can be trusted.
+  double medians[kKinds];
+  double minimums[kKinds];
+  for (int kind = 0; kind < kKinds; ++kind) {
+    medians[kind] = median(times[kind]);
+    minimums[kind] = *std::min_element(times[kind].begin(), times[kind].end());
+  }
+  std::printf("  the same from the medians of each kind: %.3f, from their minimums: %.3f\n",
+              (medians[1] - medians[0]) / (medians[2] - medians[0]),
+              (minimums[1] - minimums[0]) / (minimums[2] - minimums[0]));
   print_footprint(delivery.launcher);
   if (ratio > 1.10) {
     std::printf("above the target\n");
