@@ -157,6 +157,8 @@ bool read_outcome(const Launch& launch, const Scratch& scratch, Outcome& outcome
   }
   outcome.started = kind == "exit";
   outcome.code = static_cast<std::uint32_t>(value);
+  std::string key;
+  if (in >> key >> value && key == "console_cp") outcome.console_code_page = static_cast<unsigned>(value);
   const auto captured = [](const Stream& s) {
     return s.kind == Stream::Kind::file || s.kind == Stream::Kind::pipe ? read_bytes(s.path)
                                                                          : std::string();

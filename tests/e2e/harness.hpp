@@ -62,6 +62,7 @@ struct Outcome {
   bool started = false;        // false: the driver's CreateProcessW failed
   std::uint32_t code = 0;      // exit code, or the CreateProcessW error
   std::string out, err;        // bytes of stdout / stderr files or pipes
+  unsigned console_code_page = 0;  // the driver's console, 0 without one
 };
 
 // A scratch folder of one test, removed at its end.

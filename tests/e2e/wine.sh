@@ -16,7 +16,8 @@ setup)
     "$loader" wineboot -i </dev/null >/dev/null 2>&1
     "$server" -w
   fi
-  "$server" -p </dev/null >/dev/null 2>&1
+  # Fails when the server already runs, which is just as good.
+  "$server" -p </dev/null >/dev/null 2>&1 || true
   "$loader" cmd /c exit 0 </dev/null >/dev/null 2>&1
   ;;
 cleanup)

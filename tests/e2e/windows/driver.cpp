@@ -13,7 +13,8 @@
 //                          outputs: a file to create, or a pipe copied to it)
 //   outcp <n>             SetConsoleOutputCP before the start
 // Result: "exit <n>" (unsigned), or "error <n>" when CreateProcessW failed,
-// or "driver <text>" when the instructions could not be carried out.
+// or "driver <text>" when the instructions could not be carried out; then
+// "console_cp <n>", the console's output code page (0 without a console).
 #include <windows.h>
 
 #include <string>
@@ -212,6 +213,8 @@ int run(const std::wstring& instructions_path) {
     CloseHandle(copies[i].read);
     CloseHandle(copies[i].file);
   }
+  // The code page that the child's console had, when there is a console.
+  result += "console_cp " + std::to_string(GetConsoleOutputCP()) + "\n";
   return e2e::write_file(in.result, result) ? 0 : 2;
 }
 
