@@ -6,6 +6,7 @@
 //   STANDIN_EXIT        exit code, decimal or 0x hex, all 32 bits (default 0)
 //   STANDIN_STDOUT/ERR  text written to the own stdout/stderr, as UTF-8
 //   STANDIN_STDIN_ECHO  when set, stdin is copied to stdout up to its end
+//   STANDIN_SHOW        when set, its arguments are listed on stdout, for people
 #include <windows.h>
 
 #include <cwchar>
@@ -89,6 +90,11 @@ int wmain(int argc, wchar_t** argv) {
   // The report is written first, so that it shows the streams as they came.
   if (variable(L"STANDIN_REPORT", value)) e2e::write_file(value, report(argc, argv));
 
+  if (variable(L"STANDIN_SHOW", value)) {
+    std::string shown = "python.exe (stand-in) received " + std::to_string(argc - 1) + " arguments:\n";
+    for (int i = 1; i < argc; ++i) shown += "  [" + utf8(argv[i]) + "]\n";
+    write_all(GetStdHandle(STD_OUTPUT_HANDLE), shown);
+  }
   if (variable(L"STANDIN_STDOUT", value)) write_all(GetStdHandle(STD_OUTPUT_HANDLE), utf8(value));
   if (variable(L"STANDIN_STDERR", value)) write_all(GetStdHandle(STD_ERROR_HANDLE), utf8(value));
   if (variable(L"STANDIN_STDIN_ECHO", value)) {
