@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"backslashes_before_closing_quote", u"quorvel x\\\\\\\\\"y\"", {u"x\\\\y"},
                      u" x\\\\y"},
         ArgumentCase{"escaped_quote_at_quoted_end", u"quorvel \"C:\\dir\\\"", {u"C:\\dir\""},
-                     u" C:\\dir\\\\\\\""},
+                     u" C:\\dir\\\""},
         ArgumentCase{"unbalanced_quote", u"quorvel \"a b", {u"a b"}, u" \"a b\""},
         ArgumentCase{"lone_quote", u"quorvel \"", {u""}, u" \"\""},
         ArgumentCase{"doubled_quote_inside_quotes", u"quorvel \"a\"\"b c\" d", {u"a\"b c", u"d"},

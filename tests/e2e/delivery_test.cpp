@@ -127,3 +127,42 @@ TEST_F(DeliveryRun, LauncherOneLevelBelowADriveRootUsesTheDrivesRuntime) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A runtime path of 247 to 259 units is handed to the system in its
+// extended-length form; the child's command line still holds it as formed.
+// Wine starts no program whose name exceeds 259 units, its "\\?\" included,
+// so 255 is the longest runtime path that can be run here.
+class LongRuntimePath : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongRuntimePath, StartsTheRuntimeAndQuotesThePathAsFormed) {
+  Scratch scratch;
+  const std::size_t base = windows_path(scratch.dir()).size() + 1;
+  const std::size_t tail = std::string("\\python\\python.exe").size();
+  const fs::path root = scratch / std::string(GetParam() - base - tail, 'd');
+  install("quorvel.exe", root / "bin" / "quorvel.exe");
+  install("standin.exe", root / "python" / "python.exe");
+  const Text16 runtime_path = windows_path(root / "python" / "python.exe");
+  ASSERT_EQ(runtime_path.size(), GetParam());
+
+  Launch l;
+  l.application = windows_path(root / "bin" / "quorvel.exe");
+  l.command_line = u"quorvel a";
+  l.environment = std::vector<Text16>{u"STANDIN_REPORT=" + windows_path(scratch / "report.txt")};
+  l.err = Stream::file(scratch / "stderr.txt");
+  const Outcome o = run(l, scratch);
+  ASSERT_TRUE(o.started);
+  ASSERT_EQ(o.code, 0u) << o.err;
+  const auto r = read_report(scratch / "report.txt");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(show(r->command_line), show(u"\"" + runtime_path + u"\" -m quorvel a"));
+  EXPECT_EQ(show(r->argv), show(std::vector<Text16>{runtime_path, u"-m", u"quorvel", u"a"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongRuntimePath, ::testing::Values(246u, 247u, 255u),
+                         [](const auto& info) { return "units_" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace e2e

@@ -189,8 +189,14 @@ std::string strip_terminal_controls(const std::string& raw) {
     if (i + 1 >= raw.size()) break;
     const char kind = raw[++i];
     if (kind == '[') {  // CSI: parameters, then one final byte
-      while (i + 1 < raw.size() && !(raw[i + 1] >= 0x40 && raw[i + 1] <= 0x7E)) ++i;
+      std::string parameters;
+      while (i + 1 < raw.size() && !(raw[i + 1] >= 0x40 && raw[i + 1] <= 0x7E))
+        parameters += raw[++i];
       ++i;
+      // Wine's console moves the cursor over a blank at the end of a write
+      // instead of printing it: on a fresh line that shows as blanks.
+      if (i < raw.size() && raw[i] == 'C')
+        out.append(parameters.empty() ? 1 : std::strtoul(parameters.c_str(), nullptr, 10), ' ');
     } else if (kind == ']') {  // OSC: up to BEL or ESC backslash
       while (i + 1 < raw.size() && raw[i + 1] != '\a' && raw[i + 1] != '\x1b') ++i;
       ++i;
