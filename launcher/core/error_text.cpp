@@ -1,1 +1,115 @@
 #include "error_text.hpp"
+
+#include <string>
+
+#include "utf.hpp"
+
+namespace quorvel {
+namespace {
+
+// FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, line width 0 so
+// that a message keeps its own line breaks.
+constexpr std::uint32_t kFromSystem = 0x1200;
+constexpr std::uint32_t kFromModule = 0x0800;  // FORMAT_MESSAGE_FROM_HMODULE
+// Bit 28 marks an NT status, whose message lives in ntdll rather than the system table.
+constexpr std::uint32_t kNtFlag = 0x10000000;
+
+// The Unicode White_Space property. All of it lies in the Basic Multilingual
+// Plane, so it can be tested unit by unit.
+constexpr bool is_white_space(char16_t c) {
+  return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 ||
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::size_t format_decimal(std::int32_t value, char* out) {
+  // The magnitude is taken unsigned, so that -2147483648 does not overflow.
+  std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+  std::size_t n = 0;
+  if (value < 0) {
+    out[n++] = '-';
+    magnitude = 0u - magnitude;
+  }
+  char reversed[10];
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) out[n++] = reversed[--count];
+  return n;
+}
+
+SystemMessage::SystemMessage(std::int32_t code, MessageApi& api) {
+  auto append = [this](std::string_view part) {
+    std::char_traits<char>::copy(bytes_ + size_, part.data(), part.size());
+    size_ += part.size();
+  };
+  auto append_decimal = [&](std::uint32_t bits) {
+    char digits[11];
+    append(std::string_view(digits, format_decimal(static_cast<std::int32_t>(bits), digits)));
+  };
+
+  auto lookup_code = static_cast<std::uint32_t>(code);
+  Handle module = kNullHandle;
+  std::uint32_t flags = kFromSystem;
+  if ((lookup_code & kNtFlag) != 0) {
+    // Without ntdll the code goes to the system table as it is, bit 28 included.
+    if (const Handle ntdll = api.ntdll_module(); ntdll != kNullHandle) {
+      module = ntdll;
+      lookup_code &= ~kNtFlag;
+      flags |= kFromModule;
+    }
+  }
+
+  char16_t units[kMessageBufferUnits];
+  const QueryAnswer answer = api.format_message(flags, module, lookup_code, units, kMessageBufferUnits);
+  if (answer.length == 0) {
+    append("OS Error ");
+    append_decimal(lookup_code);
+    append(" (FormatMessageW() returned error ");
+    append_decimal(answer.last_error);
+    append(")");
+    return;
+  }
+  // The system never reports more than it was given room for; the bound keeps
+  // a misbehaving answer inside the buffer all the same.
+  View16 message(units, answer.length < kMessageBufferUnits ? answer.length : kMessageBufferUnits);
+  if (has_unpaired_surrogate(message)) {
+    append("OS Error ");
+    append_decimal(lookup_code);
+    append(" (FormatMessageW() returned invalid UTF-16)");
+    return;
+  }
+  while (!message.empty() && is_white_space(message.back())) message.remove_suffix(1);
+  size_ = utf16_to_utf8(message, bytes_);
+}
+
+ErrorText::ErrorText(const Error& error, MessageApi& api) {
+  if (!error.is_os()) {
+    parts_[count_++] = error.text();
+    return;
+  }
+  message_.emplace(error.code(), api);
+  const std::size_t length = format_decimal(error.code(), digits_);
+  // The writer gets the sign and the digits as parts of their own.
+  const std::size_t sign = error.code() < 0 ? 1 : 0;
+  parts_[count_++] = message_->text();
+  parts_[count_++] = " (os error ";
+  if (sign != 0) parts_[count_++] = std::string_view(digits_, sign);
+  parts_[count_++] = std::string_view(digits_ + sign, length - sign);
+  parts_[count_++] = ")";
+}
+
+std::string ErrorText::joined() const {
+  std::size_t size = 0;
+  for (const std::string_view part : parts()) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view part : parts()) text += part;
+  return text;
+}
+
+}  // namespace quorvel

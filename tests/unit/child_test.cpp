@@ -27,7 +27,7 @@ ChildRequest launcher_request() {
 
 TEST(RunAndWait, StartsWaitsAndClosesInOrder) {
   FakeProcess api;
-  api.environment = Text16(u"Path=C:\\x\0PYTHONPATH=D:\\lib\0b=2\0\0", 32);
+  api.environment = fake::block(u"Path=C:\\x\0PYTHONPATH=D:\\lib\0b=2\0\0");
   api.child_exit_code = 7;
 
   const Result<std::uint32_t> outcome = run_and_wait(launcher_request(), api);
@@ -42,7 +42,7 @@ TEST(RunAndWait, StartsWaitsAndClosesInOrder) {
                               "CloseHandle(0x500)", "CloseHandle(0x600)"}));
   EXPECT_EQ(api.application_name, u"C:\\tools\\python\\python.exe");
   EXPECT_EQ(api.command_line, u"\"C:\\tools\\python\\python.exe\" -m quorvel \"two words\"");
-  EXPECT_EQ(api.environment_block, Text16(u"b=2\0Path=C:\\x\0\0", 15));
+  EXPECT_EQ(api.environment_block, fake::block(u"b=2\0Path=C:\\x\0\0"));
   EXPECT_TRUE(api.created_args.inherit_handles);
   EXPECT_EQ(api.created_args.creation_flags, kCreateUnicodeEnvironment);
   EXPECT_EQ(api.created_args.startup_flags, kStartfUseStdHandles);

@@ -13,10 +13,16 @@
 
 namespace quorvel::fake {
 
+// A text with NULs inside, from a literal, all of whose units it keeps.
+template <std::size_t N>
+Text16 block(const char16_t (&literal)[N]) {
+  return Text16(literal, N - 1);
+}
+
 class FakeProcess final : public ProcessApi {
  public:
   // The launcher's environment block; null makes GetEnvironmentStringsW fail.
-  Text16 environment = Text16(u"A=1\0", 4) + u'\0';
+  Text16 environment = block(u"A=1\0\0");
   bool environment_fails = false;
   std::uint32_t environment_error = 0;
 

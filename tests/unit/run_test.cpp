@@ -1,0 +1,125 @@
+#include "run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "fakes/console_fake.hpp"
+#include "fakes/process_fake.hpp"
+
+namespace quorvel {
+namespace {
+
+// Every code has the message "Message N." followed by a line break, as the
+// system's messages end.
+class NumberedMessages final : public MessageApi {
+ public:
+  Handle ntdll_module() override { return 0x7700; }
+  QueryAnswer format_message(std::uint32_t, Handle, std::uint32_t code, char16_t* buffer,
+                             std::uint32_t) override {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "Message %u.\r\n", code);
+    for (int i = 0; i < n; ++i) buffer[i] = static_cast<char16_t>(text[i]);
+    return {static_cast<std::uint32_t>(n), 0};
+  }
+};
+
+class FakeLauncher final : public LauncherApi {
+ public:
+  std::optional<Text16> executable_path = Text16(u"C:\\tools\\bin\\quorvel.exe");
+  std::uint32_t executable_error = 0;
+  Text16 line = u"quorvel";
+  int module_queries = 0;
+  int command_line_reads = 0;
+
+  fake::FakeProcess process_fake;
+  NumberedMessages messages_fake;
+  fakes::ConsoleFake console_fake;
+  StderrWriter writer_instance;
+
+  FakeLauncher() { console_fake.target = fakes::ConsoleFake::Target::file; }
+
+  QueryAnswer module_file_name(char16_t* buffer, std::uint32_t size) override {
+    ++module_queries;
+    if (executable_error != 0) return {0, executable_error};
+    const Text16& path = *executable_path;
+    const std::uint32_t n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(path.size()));
+    path.copy(buffer, n);
+    return {n, n == size ? kErrorInsufficientBuffer : 0};
+  }
+  const char16_t* command_line() override {
+    ++command_line_reads;
+    return line.c_str();
+  }
+  ProcessApi& process() override { return process_fake; }
+  MessageApi& messages() override { return messages_fake; }
+  ConsoleApi& console() override { return console_fake; }
+  StderrWriter& writer() override { return writer_instance; }
+};
+
+TEST(LauncherRun, StartsTheRuntimeOnTheModuleWithTheArguments) {
+  FakeLauncher api;
+  api.line = u"quorvel build \"\" \"C:\\My Files\\\\\" --help";
+  api.process_fake.environment =
+      fake::block(u"PythonHome=x\0Path=C:\\w\0pythonpath=y\0PYTHONHOME2=z\0\0");
+  api.process_fake.child_exit_code = 0xFFFFFFFF;
+
+  EXPECT_EQ(launcher_run(api), 0xFFFFFFFFu);
+  EXPECT_EQ(api.process_fake.application_name, u"C:\\tools\\python\\python.exe");
+  EXPECT_EQ(api.process_fake.command_line,
+            u"\"C:\\tools\\python\\python.exe\" -m quorvel build \"\" \"C:\\My Files\\\\\" --help");
+  EXPECT_EQ(api.process_fake.environment_block, fake::block(u"Path=C:\\w\0PYTHONHOME2=z\0\0"));
+  EXPECT_EQ(api.command_line_reads, 1);
+  EXPECT_EQ(api.console_fake.bytes, "");
+}
+
+TEST(LauncherRun, ChildExitCodeOneWritesNoLine) {
+  FakeLauncher api;
+  api.process_fake.child_exit_code = 1;
+  EXPECT_EQ(launcher_run(api), 1u);
+  EXPECT_EQ(api.console_fake.bytes, "");
+  EXPECT_EQ(api.process_fake.command_line, u"\"C:\\tools\\python\\python.exe\" -m quorvel");
+}
+
+TEST(LauncherRun, NoParentEndsBeforeTheCommandLineIsRead) {
+  for (const char16_t* path : {u"C:\\quorvel.exe", u"", u"\\\\server\\share\\quorvel.exe", u"\\\\?\\C:\\q.exe"}) {
+    FakeLauncher api;
+    api.executable_path = Text16(path);
+    EXPECT_EQ(launcher_run(api), 1u);
+    EXPECT_EQ(api.console_fake.bytes, "Error: Unable to determine parent directory of executable.\n");
+    EXPECT_EQ(api.command_line_reads, 0);
+    EXPECT_TRUE(api.process_fake.calls.empty());
+  }
+}
+
+TEST(LauncherRun, ExecutablePathFailureIsOneJoinedText) {
+  FakeLauncher api;
+  api.executable_error = 0x80070005;
+  EXPECT_EQ(launcher_run(api), 1u);
+  EXPECT_EQ(api.console_fake.bytes, "Error determining executable path: Message 2147942405. (os error -2147024891)\n");
+  EXPECT_EQ(api.console_fake.count("NtWriteFile 77"), 1u);
+  EXPECT_EQ(api.console_fake.count("NtWriteFile 1"), 1u);
+  EXPECT_EQ(api.command_line_reads, 0);
+}
+
+TEST(LauncherRun, StartFailureIsWrittenPartByPart) {
+  FakeLauncher api;
+  api.process_fake.create_error = 2;
+  EXPECT_EQ(launcher_run(api), 1u);
+  EXPECT_EQ(api.console_fake.bytes, "Failed to start Python process: Message 2. (os error 2)\n");
+  EXPECT_EQ(api.console_fake.only("NtWriteFile"),
+            (std::vector<std::string>{"NtWriteFile 32", "NtWriteFile 10", "NtWriteFile 11", "NtWriteFile 1",
+                                      "NtWriteFile 1", "NtWriteFile 1"}));
+}
+
+TEST(LauncherRun, EmptyCommandLineGivesOnlyTheModuleArguments) {
+  FakeLauncher api;
+  api.line = u"";
+  EXPECT_EQ(launcher_run(api), 0u);
+  EXPECT_EQ(api.process_fake.command_line, u"\"C:\\tools\\python\\python.exe\" -m quorvel");
+}
+
+}  // namespace
+}  // namespace quorvel
