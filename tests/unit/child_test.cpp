@@ -121,6 +121,22 @@ TEST(RunAndWait, FailedCreateClosesDuplicatesThenReleasesLock) {
             (Calls{"CloseHandle(0x112)", "CloseHandle(0x111)", "CloseHandle(0x110)", "unlock"}));
 }
 
+// The system, not the launcher, decides how long a command line may be: a
+// line past its limit is handed over whole, and the refusal (206 on Windows)
+// is the start's error.
+TEST(RunAndWait, OverlongCommandLineIsHandedOverWholeAndItsRefusalReported) {
+  FakeProcess api;
+  api.create_error = 206;
+  ChildRequest request = launcher_request();
+  const Text16 long_argument(40000, u'x');
+  request.add_argument(long_argument);
+  const Result<std::uint32_t> outcome = run_and_wait(request, api);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), Error::os(206));
+  EXPECT_EQ(api.command_line,
+            u"\"C:\\tools\\python\\python.exe\" -m quorvel \"two words\" " + long_argument);
+}
+
 TEST(RunAndWait, FailedWaitOrExitCodeStillClosesProcessThenThread) {
   FakeProcess wait_fails;
   wait_fails.wait_result = 0xFFFFFFFF;
