@@ -12,7 +12,7 @@
 namespace quorvel {
 namespace {
 
-using fake::FakeProcess;
+using fakes::ProcessFake;
 using Calls = std::vector<std::string>;
 
 ChildRequest launcher_request() {
@@ -26,8 +26,8 @@ ChildRequest launcher_request() {
 }
 
 TEST(RunAndWait, StartsWaitsAndClosesInOrder) {
-  FakeProcess api;
-  api.environment = fake::block(u"Path=C:\\x\0PYTHONPATH=D:\\lib\0b=2\0\0");
+  ProcessFake api;
+  api.environment = fakes::block(u"Path=C:\\x\0PYTHONPATH=D:\\lib\0b=2\0\0");
   api.child_exit_code = 7;
 
   const Result<std::uint32_t> outcome = run_and_wait(launcher_request(), api);
@@ -42,7 +42,7 @@ TEST(RunAndWait, StartsWaitsAndClosesInOrder) {
                               "CloseHandle(0x500)", "CloseHandle(0x600)"}));
   EXPECT_EQ(api.application_name, u"C:\\tools\\python\\python.exe");
   EXPECT_EQ(api.command_line, u"\"C:\\tools\\python\\python.exe\" -m quorvel \"two words\"");
-  EXPECT_EQ(api.environment_block, fake::block(u"b=2\0Path=C:\\x\0\0"));
+  EXPECT_EQ(api.environment_block, fakes::block(u"b=2\0Path=C:\\x\0\0"));
   EXPECT_TRUE(api.created_args.inherit_handles);
   EXPECT_EQ(api.created_args.creation_flags, kCreateUnicodeEnvironment);
   EXPECT_EQ(api.created_args.startup_flags, kStartfUseStdHandles);
@@ -53,7 +53,7 @@ TEST(RunAndWait, StartsWaitsAndClosesInOrder) {
 
 TEST(RunAndWait, ExitCodeKeepsAllBits) {
   for (const std::uint32_t code : {0u, 1u, 259u, 0x80000000u, 0xFFFFFFFFu}) {
-    FakeProcess api;
+    ProcessFake api;
     api.child_exit_code = code;
     const Result<std::uint32_t> outcome = run_and_wait(launcher_request(), api);
     ASSERT_TRUE(outcome.ok()) << code;
@@ -72,7 +72,7 @@ TEST(RunAndWait, MissingStandardHandlesAreNoFailure) {
       {"only error", kInvalidHandle, kNullHandle, 0x12, kStartfUseStdHandles},
   };
   for (const Case& c : cases) {
-    FakeProcess api;
+    ProcessFake api;
     api.std_handles = {{StdStream::input, c.input}, {StdStream::output, c.output}, {StdStream::error, c.error}};
     const Result<std::uint32_t> outcome = run_and_wait(launcher_request(), api);
     ASSERT_TRUE(outcome.ok()) << c.name;
@@ -98,19 +98,19 @@ TEST(RunAndWait, FailedDuplicateClosesEarlierOnesAndStartsNothing) {
       {0x12, {"CloseHandle(0x111)", "CloseHandle(0x110)", "unlock"}},
   };
   for (const Case& c : cases) {
-    FakeProcess api;
+    ProcessFake api;
     api.duplicate_errors[c.dead] = 6;
     const Result<std::uint32_t> outcome = run_and_wait(launcher_request(), api);
     ASSERT_FALSE(outcome.ok()) << c.dead;
     EXPECT_EQ(outcome.error(), Error::os(6));
-    const auto failed = std::find(api.calls.begin(), api.calls.end(), "DuplicateHandle(" + FakeProcess::hex(c.dead) + ")");
+    const auto failed = std::find(api.calls.begin(), api.calls.end(), "DuplicateHandle(" + ProcessFake::hex(c.dead) + ")");
     ASSERT_NE(failed, api.calls.end());
     EXPECT_EQ(Calls(failed + 1, api.calls.end()), c.after_failure) << c.dead;
   }
 }
 
 TEST(RunAndWait, FailedCreateClosesDuplicatesThenReleasesLock) {
-  FakeProcess api;
+  ProcessFake api;
   api.create_error = 2;
   const Result<std::uint32_t> outcome = run_and_wait(launcher_request(), api);
   ASSERT_FALSE(outcome.ok());
@@ -125,7 +125,7 @@ TEST(RunAndWait, FailedCreateClosesDuplicatesThenReleasesLock) {
 // line past its limit is handed over whole, and the refusal (206 on Windows)
 // is the start's error.
 TEST(RunAndWait, OverlongCommandLineIsHandedOverWholeAndItsRefusalReported) {
-  FakeProcess api;
+  ProcessFake api;
   api.create_error = 206;
   ChildRequest request = launcher_request();
   const Text16 long_argument(40000, u'x');
@@ -138,10 +138,10 @@ TEST(RunAndWait, OverlongCommandLineIsHandedOverWholeAndItsRefusalReported) {
 }
 
 TEST(RunAndWait, FailedWaitOrExitCodeStillClosesProcessThenThread) {
-  FakeProcess wait_fails;
+  ProcessFake wait_fails;
   wait_fails.wait_result = 0xFFFFFFFF;
   wait_fails.wait_error = 5;
-  FakeProcess read_fails;
+  ProcessFake read_fails;
   read_fails.exit_code_fails = true;
   read_fails.exit_code_error = 6;
 
@@ -159,26 +159,26 @@ TEST(RunAndWait, FailedWaitOrExitCodeStillClosesProcessThenThread) {
 }
 
 TEST(RunAndWait, TextFailuresEndTheStartBeforeAnyHandle) {
-  FakeProcess bad_argument;
+  ProcessFake bad_argument;
   ChildRequest request = launcher_request();
   request.add_argument(View16(u"a\0b", 3));
   const Result<std::uint32_t> nul = run_and_wait(request, bad_argument);
   ASSERT_FALSE(nul.ok());
   EXPECT_EQ(nul.error().text(), "nul byte found in provided data");
 
-  FakeProcess no_full_path;
-  no_full_path.full_path_error = 3;
+  ProcessFake no_full_path;
+  no_full_path.full_path.fail_with(3);
   const Result<std::uint32_t> query = run_and_wait(launcher_request(), no_full_path);
   ASSERT_FALSE(query.ok());
   EXPECT_EQ(query.error(), Error::os(3));
 
-  FakeProcess no_environment;
+  ProcessFake no_environment;
   no_environment.environment_fails = true;
   const Result<std::uint32_t> environment = run_and_wait(launcher_request(), no_environment);
   ASSERT_FALSE(environment.ok());
   EXPECT_EQ(environment.error(), Error::os(8));
 
-  for (const FakeProcess* api : {&bad_argument, &no_full_path, &no_environment}) {
+  for (const ProcessFake* api : {&bad_argument, &no_full_path, &no_environment}) {
     EXPECT_EQ(std::find(api->calls.begin(), api->calls.end(), "lock"), api->calls.end());
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fakes/console_fake.hpp"
+#include "fakes/fake_utf16_query.hpp"
 #include "fakes/process_fake.hpp"
 
 namespace quorvel {
@@ -26,15 +27,17 @@ class NumberedMessages final : public MessageApi {
   }
 };
 
+fakes::FakeUtf16Query module_file(Text16 path, std::uint32_t failure = 0) {
+  return fakes::FakeUtf16Query(fakes::FakeUtf16Query::Contract::module_file_name, std::move(path), failure);
+}
+
 class FakeLauncher final : public LauncherApi {
  public:
-  std::optional<Text16> executable_path = Text16(u"C:\\tools\\bin\\quorvel.exe");
-  std::uint32_t executable_error = 0;
+  fakes::FakeUtf16Query executable = module_file(u"C:\\tools\\bin\\quorvel.exe");
   Text16 line = u"quorvel";
-  int module_queries = 0;
   int command_line_reads = 0;
 
-  fake::FakeProcess process_fake;
+  fakes::ProcessFake process_fake;
   NumberedMessages messages_fake;
   fakes::ConsoleFake console_fake;
   StderrWriter writer_instance;
@@ -42,12 +45,7 @@ class FakeLauncher final : public LauncherApi {
   FakeLauncher() { console_fake.target = fakes::ConsoleFake::Target::file; }
 
   QueryAnswer module_file_name(char16_t* buffer, std::uint32_t size) override {
-    ++module_queries;
-    if (executable_error != 0) return {0, executable_error};
-    const Text16& path = *executable_path;
-    const std::uint32_t n = std::min<std::uint32_t>(size, static_cast<std::uint32_t>(path.size()));
-    path.copy(buffer, n);
-    return {n, n == size ? kErrorInsufficientBuffer : 0};
+    return executable(buffer, size);
   }
   const char16_t* command_line() override {
     ++command_line_reads;
@@ -63,14 +61,14 @@ TEST(LauncherRun, StartsTheRuntimeOnTheModuleWithTheArguments) {
   FakeLauncher api;
   api.line = u"quorvel build \"\" \"C:\\My Files\\\\\" --help";
   api.process_fake.environment =
-      fake::block(u"PythonHome=x\0Path=C:\\w\0pythonpath=y\0PYTHONHOME2=z\0\0");
+      fakes::block(u"PythonHome=x\0Path=C:\\w\0pythonpath=y\0PYTHONHOME2=z\0\0");
   api.process_fake.child_exit_code = 0xFFFFFFFF;
 
   EXPECT_EQ(launcher_run(api), 0xFFFFFFFFu);
   EXPECT_EQ(api.process_fake.application_name, u"C:\\tools\\python\\python.exe");
   EXPECT_EQ(api.process_fake.command_line,
             u"\"C:\\tools\\python\\python.exe\" -m quorvel build \"\" \"C:\\My Files\\\\\" --help");
-  EXPECT_EQ(api.process_fake.environment_block, fake::block(u"Path=C:\\w\0PYTHONHOME2=z\0\0"));
+  EXPECT_EQ(api.process_fake.environment_block, fakes::block(u"Path=C:\\w\0PYTHONHOME2=z\0\0"));
   EXPECT_EQ(api.command_line_reads, 1);
   EXPECT_EQ(api.console_fake.bytes, "");
 }
@@ -86,7 +84,7 @@ TEST(LauncherRun, ChildExitCodeOneWritesNoLine) {
 TEST(LauncherRun, NoParentEndsBeforeTheCommandLineIsRead) {
   for (const char16_t* path : {u"C:\\quorvel.exe", u"", u"\\\\server\\share\\quorvel.exe", u"\\\\?\\C:\\q.exe"}) {
     FakeLauncher api;
-    api.executable_path = Text16(path);
+    api.executable = module_file(path);
     EXPECT_EQ(launcher_run(api), 1u);
     EXPECT_EQ(api.console_fake.bytes, "Error: Unable to determine parent directory of executable.\n");
     EXPECT_EQ(api.command_line_reads, 0);
@@ -96,7 +94,7 @@ TEST(LauncherRun, NoParentEndsBeforeTheCommandLineIsRead) {
 
 TEST(LauncherRun, ExecutablePathFailureIsOneJoinedText) {
   FakeLauncher api;
-  api.executable_error = 0x80070005;
+  api.executable = module_file(u"", 0x80070005);
   EXPECT_EQ(launcher_run(api), 1u);
   EXPECT_EQ(api.console_fake.bytes, "Error determining executable path: Message 2147942405. (os error -2147024891)\n");
   EXPECT_EQ(api.console_fake.count("NtWriteFile 77"), 1u);

@@ -10,8 +10,9 @@
 
 #include "child.hpp"
 #include "environment.hpp"
+#include "fakes/full_path_fake.hpp"
 
-namespace quorvel::fake {
+namespace quorvel::fakes {
 
 // A text with NULs inside, from a literal, all of whose units it keeps.
 template <std::size_t N>
@@ -19,7 +20,7 @@ Text16 block(const char16_t (&literal)[N]) {
   return Text16(literal, N - 1);
 }
 
-class FakeProcess final : public ProcessApi {
+class ProcessFake final : public ProcessApi {
  public:
   // The launcher's environment block; null makes GetEnvironmentStringsW fail.
   Text16 environment = block(u"A=1\0\0");
@@ -37,7 +38,7 @@ class FakeProcess final : public ProcessApi {
   bool exit_code_fails = false;
   std::uint32_t exit_code_error = 0;
   std::uint32_t child_exit_code = 0;
-  std::uint32_t full_path_error = 0;  // non-zero makes GetFullPathNameW fail
+  FullPathFake full_path;  // GetFullPathNameW; absolute paths are their own full form
 
   std::vector<std::string> calls;
   // What CreateProcessW was given, copied while the texts were alive.
@@ -55,13 +56,7 @@ class FakeProcess final : public ProcessApi {
   NameCompare name_compare() override { return ascii_fold_compare; }
   QueryAnswer full_path_name(const char16_t* name, char16_t* buffer, std::uint32_t size) override {
     calls.push_back("GetFullPathNameW");
-    if (full_path_error != 0) return {0, full_path_error};
-    // Absolute paths are their own full form here.
-    const View16 text(name);
-    if (text.size() + 1 > size) return {static_cast<std::uint32_t>(text.size() + 1), 0};
-    text.copy(buffer, text.size());
-    buffer[text.size()] = 0;
-    return {static_cast<std::uint32_t>(text.size()), 0};
+    return full_path(name, buffer, size);
   }
   void lock_child_start() override { calls.push_back("lock"); }
   void unlock_child_start() override { calls.push_back("unlock"); }
@@ -105,4 +100,4 @@ class FakeProcess final : public ProcessApi {
   }
 };
 
-}  // namespace quorvel::fake
+}  // namespace quorvel::fakes
