@@ -12,6 +12,7 @@
 
 #include "fuzz_input.hpp"
 #include "stderr_writer.hpp"
+#include "utf8_decode.hpp"
 
 namespace {
 
@@ -22,34 +23,7 @@ constexpr Handle kStderr = 0x24;
 constexpr std::int32_t kStatusPending = 0x103;
 constexpr std::uint32_t kErrorNoUnicodeTranslation = 1113;
 
-// Strict UTF-8 to UTF-16 (RFC 3629), character by character: decodes the
-// longest valid prefix and returns its length in bytes.
-std::size_t decode_utf8(std::string_view bytes, std::u16string& units) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const int width = first < 0x80 ? 1 : first >= 0xC0 && first < 0xE0 ? 2
-                    : first >= 0xE0 && first < 0xF0 ? 3 : first >= 0xF0 && first < 0xF8 ? 4 : 0;
-    if (width == 0 || bytes.size() - i < static_cast<std::size_t>(width)) break;
-    char32_t c = width == 1 ? first : first & (0x7F >> width);
-    bool cut = false;
-    for (int k = 1; k < width; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) cut = true;
-      c = (c << 6) | (next & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cut || c < least[width] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) break;
-    if (c >= 0x10000) {
-      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-    i += static_cast<std::size_t>(width);
-  }
-  return i;
-}
+using test_support::decode_utf8;
 
 class ScriptedConsole final : public ConsoleApi {
  public:

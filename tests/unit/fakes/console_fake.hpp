@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "stderr_writer.hpp"
+#include "utf8_decode.hpp"
 
 namespace quorvel::fakes {
 
@@ -171,28 +172,7 @@ class ConsoleFake final : public ConsoleApi {
 
   // Strict UTF-8 to UTF-16, as MultiByteToWideChar with MB_ERR_INVALID_CHARS.
   static bool decode_strict(const std::string& in, std::u16string& out) {
-    for (std::size_t i = 0; i < in.size();) {
-      const auto b = static_cast<unsigned char>(in[i]);
-      const std::size_t width = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                                : (b & 0xF8) == 0xF0 ? 4 : 0;
-      if (width == 0 || in.size() - i < width) return false;
-      char32_t c = width == 1 ? b : b & (0x7F >> width);
-      for (std::size_t k = 1; k < width; ++k) {
-        const auto next = static_cast<unsigned char>(in[i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        c = (c << 6) | (next & 0x3F);
-      }
-      const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (c < least[width] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-      if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-      } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-      }
-      i += width;
-    }
-    return true;
+    return test_support::decode_utf8(in, out) == in.size();
   }
 
  private:
