@@ -20,6 +20,16 @@ constexpr std::uint32_t kFailureStatus = 1;
 
 }  // namespace
 
+void print_start_failure(LauncherApi& api, const Error& error) {
+  const ErrorText text(error, api.messages());
+  std::string_view parts[8];
+  std::size_t count = 0;
+  parts[count++] = kStartFailure;
+  for (const std::string_view part : text.parts()) parts[count++] = part;
+  parts[count++] = kLineFeed;
+  api.writer().print_line(api.console(), std::span<const std::string_view>(parts, count));
+}
+
 std::uint32_t launcher_run(LauncherApi& api) {
   auto module_file_name = [&api](char16_t* buffer, std::uint32_t size) {
     return api.module_file_name(buffer, size);
@@ -65,13 +75,7 @@ std::uint32_t launcher_run(LauncherApi& api) {
   }();
   if (outcome) return outcome.value();
 
-  const ErrorText text(outcome.error(), api.messages());
-  std::string_view parts[8];
-  std::size_t count = 0;
-  parts[count++] = kStartFailure;
-  for (const std::string_view part : text.parts()) parts[count++] = part;
-  parts[count++] = kLineFeed;
-  api.writer().print_line(api.console(), std::span<const std::string_view>(parts, count));
+  print_start_failure(api, outcome.error());
   return kFailureStatus;
 }
 

@@ -28,4 +28,8 @@ class LauncherApi {
 // The exit status of the run; the entry point ends the process with it.
 std::uint32_t launcher_run(LauncherApi& api);
 
+// Writes "Failed to start Python process: " and the error text, part by part,
+// with no heap allocation.
+void print_start_failure(LauncherApi& api, const Error& error);
+
 }  // namespace quorvel

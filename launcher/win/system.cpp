@@ -164,16 +164,10 @@ constinit WindowsSystem the_system;
 LauncherApi& launcher_system() { return the_system; }
 
 void fail_out_of_memory() {
-  // Memory for the failure line itself is not needed: the error text and the
-  // writer work in fixed buffers.
+  // The failure line itself needs no memory: the error text and the writer
+  // work in fixed buffers.
   constexpr std::uint32_t kErrorNotEnoughMemory = 8;
-  const ErrorText text(Error::os(kErrorNotEnoughMemory), the_system);
-  std::string_view parts[7];
-  std::size_t count = 0;
-  parts[count++] = "Failed to start Python process: ";
-  for (const std::string_view part : text.parts()) parts[count++] = part;
-  parts[count++] = "\n";
-  the_system.writer().print_line(the_system, std::span<const std::string_view>(parts, count));
+  print_start_failure(the_system, Error::os(kErrorNotEnoughMemory));
   ExitProcess(1);
 }
 
