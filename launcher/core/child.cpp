@@ -75,10 +75,9 @@ Result<ChildHandles> start_child(const ChildRequest& request, ProcessApi& api) {
 
   const bool any_stream = duplicates[0] != kNullHandle || duplicates[1] != kNullHandle ||
                           duplicates[2] != kNullHandle;
-  Text16 writable_command_line = std::move(command_line.value());
   const CreateArgs args{
       .application_name = application_name.value().c_str(),
-      .command_line = writable_command_line.data(),
+      .command_line = command_line.value().data(),
       .inherit_handles = true,
       .creation_flags = kCreateUnicodeEnvironment,
       .environment = block.data(),

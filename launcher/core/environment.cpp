@@ -4,14 +4,6 @@
 
 namespace quorvel {
 
-namespace {
-
-constexpr char16_t ascii_upper(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
-}
-
-}  // namespace
-
 int ascii_fold_compare(View16 a, View16 b) {
   const std::size_t common = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < common; ++i) {
