@@ -34,9 +34,4 @@ inline constexpr char16_t ascii_upper(char16_t c) {
 inline constexpr bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline constexpr bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Length of a NUL-ended UTF-16 text; a null pointer counts as empty.
-inline std::size_t nul_ended_length(const char16_t* text) {
-  return text == nullptr ? 0 : std::char_traits<char16_t>::length(text);
-}
-
 }  // namespace quorvel
