@@ -13,6 +13,7 @@
 #include "fuzz_input.hpp"
 #include "stderr_writer.hpp"
 #include "utf8_decode.hpp"
+#include "windows_numbers.hpp"
 
 namespace {
 
@@ -20,7 +21,6 @@ using namespace quorvel;
 using fuzz::require;
 
 constexpr Handle kStderr = 0x24;
-constexpr std::int32_t kStatusPending = 0x103;
 constexpr std::uint32_t kErrorNoUnicodeTranslation = 1113;
 
 using test_support::decode_utf8;
@@ -36,31 +36,32 @@ class ScriptedConsole final : public ConsoleApi {
   std::uint64_t current_thread_id() override { return 7; }
   void lock_writer() override { ++locks_; }
   void unlock_writer() override { --locks_; }
-  StdHandle std_error_handle() override { return {kStderr, 0}; }
+  Result<Handle> std_error_handle() override { return kStderr; }
   bool console_mode(Handle handle) override {
     require(handle == kStderr, "the mode is asked of standard error");
     return is_console_;
   }
   std::uint32_t console_output_cp() override { return code_page_; }
 
-  QueryAnswer multi_byte_to_wide(const char* bytes, int length, char16_t* buffer,
-                                 int capacity) override {
+  Result<std::uint32_t> multi_byte_to_wide(const char* bytes, int length, char16_t* buffer,
+                                           int capacity) override {
     std::u16string units;
     const auto whole = static_cast<std::size_t>(length);
     if (length <= 0 || decode_utf8(std::string_view(bytes, whole), units) != whole) {
-      return {0, kErrorNoUnicodeTranslation};
+      return Error::os(kErrorNoUnicodeTranslation);
     }
     require(units.size() <= static_cast<std::size_t>(capacity), "the UTF-16 buffer is large enough");
     units.copy(buffer, units.size());
-    return {static_cast<std::uint32_t>(units.size()), 0};
+    return static_cast<std::uint32_t>(units.size());
   }
 
-  ConsoleWrite write_console(Handle handle, const char16_t* units, std::uint32_t count) override {
+  Result<std::uint32_t> write_console(Handle handle, const char16_t* units,
+                                      std::uint32_t count) override {
     require(locks_ == 1, "writes happen under the writer's lock");
     require(handle == kStderr && count > 0, "a console write offers units to standard error");
     const std::uint32_t taken = some_of(count);
     shown_units.append(units, taken);
-    return {true, taken, 0};
+    return taken;
   }
 
   std::int32_t nt_write_file(Handle handle, IoStatusBlock& block, const void* bytes,

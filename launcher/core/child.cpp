@@ -8,9 +8,6 @@ namespace quorvel {
 
 namespace {
 
-// GetEnvironmentStringsW fails only when the block cannot be copied.
-constexpr std::uint32_t kErrorNotEnoughMemory = 8;
-
 // Held from reading the standard handles until their duplicates are closed, so
 // that two starts never hand each other's duplicates to a child.
 class ChildStartLock {
@@ -24,21 +21,35 @@ class ChildStartLock {
   ProcessApi& api_;
 };
 
-struct ChildHandles {
-  Handle process;
-  Handle thread;
+// The handles of a running child. Members close in reverse order, so the
+// process handle closes before the thread handle.
+struct Child {
+  OwnedHandle thread;
+  OwnedHandle process;
 };
+
+// An inheritable duplicate of one standard handle; none when the launcher
+// lacks that stream, which is no failure: the child lacks it too.
+Result<OwnedHandle> duplicate_std_handle(ProcessApi& api, StdStream stream) {
+  const Handle handle = api.get_std_handle(stream);
+  if (handle == kNullHandle || handle == kInvalidHandle) return OwnedHandle();
+  Result<Handle> duplicate = api.duplicate_inheritable(handle);
+  if (!duplicate) return duplicate.error();
+  return OwnedHandle(api, duplicate.value());
+}
 
 // Forms the texts and creates the child; the texts and the duplicates of the
 // standard handles are gone when it returns, whatever the outcome.
-Result<ChildHandles> start_child(const ChildRequest& request, ProcessApi& api) {
-  const char16_t* strings = api.get_environment_strings();
-  if (strings == nullptr) {
-    const std::uint32_t code = api.last_error();
-    return Error::os(code != 0 ? code : kErrorNotEnoughMemory);
+Result<Child> start_child(const ChildRequest& request, ProcessApi& api) {
+  const Result<const char16_t*> strings = api.get_environment_strings();
+  if (!strings) {
+    // GetEnvironmentStringsW fails only when the block cannot be copied.
+    if (strings.error().code() == 0) return Error::os(kErrorNotEnoughMemory);
+    return strings.error();
   }
-  EnvironmentMap environment = capture_environment(strings, request.removed_variables(), api.name_compare());
-  api.free_environment_strings(strings);
+  EnvironmentMap environment =
+      capture_environment(strings.value(), request.removed_variables(), api.name_compare());
+  api.free_environment_strings(strings.value());
 
   auto full_path = [&api](const char16_t* name, char16_t* buffer, std::uint32_t size) {
     return api.full_path_name(name, buffer, size);
@@ -52,29 +63,20 @@ Result<ChildHandles> start_child(const ChildRequest& request, ProcessApi& api) {
   if (!command_line) return command_line.error();
   const Text16 block = build_environment_block(std::move(environment));
 
-  ChildStartLock lock(api);
+  const ChildStartLock lock(api);
+  // An array's elements are destroyed last first: the duplicates close in the
+  // order error, output, input, before the lock is released.
   constexpr StdStream kStreams[3] = {StdStream::input, StdStream::output, StdStream::error};
-  Handle duplicates[3] = {kNullHandle, kNullHandle, kNullHandle};
-  // Closes the duplicates made so far, the latest first.
-  auto close_duplicates = [&](int made) {
-    for (int i = made - 1; i >= 0; --i) {
-      if (duplicates[i] != kNullHandle) api.close_handle(duplicates[i]);
-    }
-  };
+  OwnedHandle duplicates[3];
   for (int i = 0; i < 3; ++i) {
-    const Handle handle = api.get_std_handle(kStreams[i]);
-    // A stream that the launcher lacks is no failure; the child lacks it too.
-    if (handle == kNullHandle || handle == kInvalidHandle) continue;
-    const ProcessApi::Duplicate duplicate = api.duplicate_inheritable(handle);
-    if (!duplicate.ok) {
-      close_duplicates(i);
-      return Error::os(duplicate.last_error);
-    }
-    duplicates[i] = duplicate.handle;
+    Result<OwnedHandle> duplicate = duplicate_std_handle(api, kStreams[i]);
+    if (!duplicate) return duplicate.error();
+    duplicates[i] = std::move(duplicate).value();
   }
 
-  const bool any_stream = duplicates[0] != kNullHandle || duplicates[1] != kNullHandle ||
-                          duplicates[2] != kNullHandle;
+  const bool any_stream = duplicates[0].get() != kNullHandle ||
+                          duplicates[1].get() != kNullHandle ||
+                          duplicates[2].get() != kNullHandle;
   const CreateArgs args{
       .application_name = application_name.value().c_str(),
       .command_line = command_line.value().data(),
@@ -83,33 +85,28 @@ Result<ChildHandles> start_child(const ChildRequest& request, ProcessApi& api) {
       .environment = block.data(),
       // With no stream at all the system gives the child its own defaults.
       .startup_flags = any_stream ? kStartfUseStdHandles : 0,
-      .std_input = duplicates[0],
-      .std_output = duplicates[1],
-      .std_error = duplicates[2],
+      .std_input = duplicates[0].get(),
+      .std_output = duplicates[1].get(),
+      .std_error = duplicates[2].get(),
   };
-  const ProcessApi::Created created = api.create_process(args);
-  close_duplicates(3);
-  if (!created.ok) return Error::os(created.last_error);
-  return ChildHandles{created.process, created.thread};
+  const Result<CreatedProcess> created = api.create_process(args);
+  if (!created) return created.error();
+  return Child{.thread = OwnedHandle(api, created.value().thread),
+               .process = OwnedHandle(api, created.value().process)};
 }
 
 }  // namespace
 
 Result<std::uint32_t> run_and_wait(const ChildRequest& request, ProcessApi& api) {
-  Result<ChildHandles> started = start_child(request, api);
+  Result<Child> started = start_child(request, api);
   if (!started) return started.error();
-  const ChildHandles child = started.value();
+  // Closed when this returns, after the wait and the exit-code read, on every path.
+  const Child child = std::move(started).value();
 
-  const Result<std::uint32_t> outcome = [&]() -> Result<std::uint32_t> {
-    const ProcessApi::Waited waited = api.wait_infinite(child.process);
-    if (waited.result != 0) return Error::os(waited.last_error);
-    const ProcessApi::ExitCode exit = api.exit_code(child.process);
-    if (!exit.ok) return Error::os(exit.last_error);
-    return exit.code;
-  }();
-  api.close_handle(child.process);
-  api.close_handle(child.thread);
-  return outcome;
+  if (const Result<void> waited = api.wait_infinite(child.process.get()); !waited) {
+    return waited.error();
+  }
+  return api.exit_code(child.process.get());
 }
 
 }  // namespace quorvel

@@ -4,19 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "environment.hpp"
+#include "handle.hpp"
 #include "result.hpp"
 #include "system_query.hpp"
 #include "text.hpp"
+#include "windows_numbers.hpp"
 
 namespace quorvel {
-
-enum class StdStream : std::int32_t { input = -10, output = -11, error = -12 };
-
-inline constexpr std::uint32_t kStartfUseStdHandles = 0x100;
-inline constexpr std::uint32_t kCreateUnicodeEnvironment = 0x400;
 
 // What CreateProcessW is given; the Windows edge adds the fixed null
 // attributes and the null current directory, and sizes STARTUPINFOW.
@@ -32,32 +30,17 @@ struct CreateArgs {
   Handle std_error;
 };
 
-// The system calls of one start.
+// The process and thread handles that CreateProcessW gives.
+struct CreatedProcess {
+  Handle process;
+  Handle thread;
+};
+
+// The system calls of one start. A failure carries GetLastError, read right
+// after the failing call.
 class ProcessApi {
  public:
-  struct Duplicate {
-    bool ok;
-    Handle handle;
-    std::uint32_t last_error;
-  };
-  struct Created {
-    bool ok;
-    Handle process;
-    Handle thread;
-    std::uint32_t last_error;
-  };
-  struct Waited {
-    std::uint32_t result;  // WAIT_OBJECT_0 is 0
-    std::uint32_t last_error;
-  };
-  struct ExitCode {
-    bool ok;
-    std::uint32_t code;
-    std::uint32_t last_error;
-  };
-
-  virtual const char16_t* get_environment_strings() = 0;  // null on failure
-  virtual std::uint32_t last_error() = 0;                 // GetLastError
+  virtual Result<const char16_t*> get_environment_strings() = 0;
   virtual void free_environment_strings(const char16_t* block) = 0;
   virtual NameCompare name_compare() = 0;
   virtual QueryAnswer full_path_name(const char16_t* name, char16_t* buffer,
@@ -66,14 +49,47 @@ class ProcessApi {
   virtual void unlock_child_start() = 0;
   virtual Handle get_std_handle(StdStream stream) = 0;
   // DuplicateHandle within this process: inheritable, same access.
-  virtual Duplicate duplicate_inheritable(Handle handle) = 0;
-  virtual Created create_process(const CreateArgs& args) = 0;
+  virtual Result<Handle> duplicate_inheritable(Handle handle) = 0;
+  virtual Result<CreatedProcess> create_process(const CreateArgs& args) = 0;
   virtual void close_handle(Handle handle) = 0;
-  virtual Waited wait_infinite(Handle process) = 0;
-  virtual ExitCode exit_code(Handle process) = 0;
+  // WaitForSingleObject with INFINITE; anything but WAIT_OBJECT_0 fails.
+  virtual Result<void> wait_infinite(Handle process) = 0;
+  virtual Result<std::uint32_t> exit_code(Handle process) = 0;
 
  protected:
   ~ProcessApi() = default;
+};
+
+// Owns one handle of a start and closes it through the ProcessApi, once; null
+// and INVALID_HANDLE_VALUE own nothing. Owners close in the reverse order of
+// their declaration, which is how a start orders its closing.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  OwnedHandle(ProcessApi& api, Handle handle) : api_(&api), handle_(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept
+      : api_(other.api_), handle_(std::exchange(other.handle_, kNullHandle)) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
+    if (this != &other) {
+      close();
+      api_ = other.api_;
+      handle_ = std::exchange(other.handle_, kNullHandle);
+    }
+    return *this;
+  }
+  ~OwnedHandle() { close(); }
+
+  Handle get() const { return handle_; }
+
+ private:
+  void close() {
+    // CloseHandle's result is ignored: there is nothing left to do about it.
+    if (handle_ != kNullHandle && handle_ != kInvalidHandle) api_->close_handle(handle_);
+    handle_ = kNullHandle;
+  }
+
+  ProcessApi* api_ = nullptr;
+  Handle handle_ = kNullHandle;
 };
 
 class ChildRequest {

@@ -1,5 +1,7 @@
 #include "command_line.hpp"
 
+#include "windows_numbers.hpp"
+
 namespace quorvel {
 namespace {
 
@@ -10,12 +12,9 @@ constexpr View16 kExtendedUnc = u"\\\\?\\UNC\\";
 constexpr View16 kNtObject = u"\\??\\";
 constexpr View16 kDevice = u"\\\\.\\";
 
-// A path this close to MAX_PATH (260) only reaches the file in its
-// extended-length form; a longer one is left for the system to judge.
-constexpr std::size_t kMaxPath = 260;
+// A path this close to MAX_PATH only reaches the file in its extended-length
+// form; a longer one is left for the system to judge.
 constexpr std::size_t kPrefixFrom = 247;
-
-constexpr std::uint32_t kErrorBadExeFormat = 193;
 
 bool starts_with(View16 text, View16 head) { return text.substr(0, head.size()) == head; }
 

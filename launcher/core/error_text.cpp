@@ -3,16 +3,14 @@
 #include <string>
 
 #include "utf.hpp"
+#include "windows_numbers.hpp"
 
 namespace quorvel {
 namespace {
 
-// FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, line width 0 so
-// that a message keeps its own line breaks.
-constexpr std::uint32_t kFromSystem = 0x1200;
-constexpr std::uint32_t kFromModule = 0x0800;  // FORMAT_MESSAGE_FROM_HMODULE
-// Bit 28 marks an NT status, whose message lives in ntdll rather than the system table.
-constexpr std::uint32_t kNtFlag = 0x10000000;
+// Line width 0 (no FORMAT_MESSAGE_MAX_WIDTH_MASK bits), so that a message
+// keeps its own line breaks.
+constexpr std::uint32_t kFromSystem = kFormatMessageFromSystem | kFormatMessageIgnoreInserts;
 
 // The Unicode White_Space property. All of it lies in the Basic Multilingual
 // Plane, so it can be tested unit by unit.
@@ -55,28 +53,29 @@ SystemMessage::SystemMessage(std::int32_t code, MessageApi& api) {
   auto lookup_code = static_cast<std::uint32_t>(code);
   Handle module = kNullHandle;
   std::uint32_t flags = kFromSystem;
-  if ((lookup_code & kNtFlag) != 0) {
+  if ((lookup_code & kFacilityNtBit) != 0) {
     // Without ntdll the code goes to the system table as it is, bit 28 included.
     if (const Handle ntdll = api.ntdll_module(); ntdll != kNullHandle) {
       module = ntdll;
-      lookup_code &= ~kNtFlag;
-      flags |= kFromModule;
+      lookup_code &= ~kFacilityNtBit;
+      flags |= kFormatMessageFromHmodule;
     }
   }
 
   char16_t units[kMessageBufferUnits];
-  const QueryAnswer answer = api.format_message(flags, module, lookup_code, units, kMessageBufferUnits);
-  if (answer.length == 0) {
+  const Result<std::uint32_t> answer =
+      api.format_message(flags, module, lookup_code, units, kMessageBufferUnits);
+  if (!answer) {
     append("OS Error ");
     append_decimal(lookup_code);
     append(" (FormatMessageW() returned error ");
-    append_decimal(answer.last_error);
+    append_decimal(static_cast<std::uint32_t>(answer.error().code()));
     append(")");
     return;
   }
   // The system never reports more than it was given room for; the bound keeps
   // a misbehaving answer inside the buffer all the same.
-  View16 message(units, answer.length < kMessageBufferUnits ? answer.length : kMessageBufferUnits);
+  View16 message(units, answer.value() < kMessageBufferUnits ? answer.value() : kMessageBufferUnits);
   if (has_unpaired_surrogate(message)) {
     append("OS Error ");
     append_decimal(lookup_code);

@@ -10,9 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "handle.hpp"
 #include "result.hpp"
-#include "system_query.hpp"
-#include "text.hpp"
 
 namespace quorvel {
 
@@ -21,10 +20,11 @@ class MessageApi {
  public:
   // GetModuleHandleW(L"NTDLL.DLL"): a module already in the process, or null.
   virtual Handle ntdll_module() = 0;
-  // FormatMessageW with no insert arguments and language 0; the answer's
-  // length is its result and last_error GetLastError right after it.
-  virtual QueryAnswer format_message(std::uint32_t flags, Handle module, std::uint32_t code,
-                                     char16_t* buffer, std::uint32_t size) = 0;
+  // FormatMessageW with no insert arguments and language 0: the units written,
+  // or for a 0 an error with GetLastError read right after the call.
+  virtual Result<std::uint32_t> format_message(std::uint32_t flags, Handle module,
+                                               std::uint32_t code, char16_t* buffer,
+                                               std::uint32_t size) = 0;
 
  protected:
   ~MessageApi() = default;

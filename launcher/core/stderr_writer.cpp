@@ -3,17 +3,67 @@
 #include <algorithm>
 
 #include "utf.hpp"
+#include "windows_numbers.hpp"
 
 namespace quorvel {
 namespace {
 
-constexpr std::uint32_t kErrorInvalidHandle = 6;
-constexpr std::uint32_t kCodePageUtf8 = 65001;
-constexpr std::int32_t kStatusPending = 0x103;
 // Bytes per console step; their UTF-16 form always fits the same number of units.
 constexpr std::size_t kConsoleWindow = 4096;
 
 Error invalid_utf8() { return Error::fixed_text(kInvalidUtf8OnConsole); }
+
+Result<std::size_t> console_write(ConsoleApi& api, Handle console, std::string_view text) {
+  char16_t units[kConsoleWindow];
+  const Result<std::uint32_t> converted = api.multi_byte_to_wide(
+      text.data(), static_cast<int>(text.size()), units, static_cast<int>(kConsoleWindow));
+  if (!converted) return converted.error();
+  const std::uint32_t count = std::min<std::uint32_t>(converted.value(), kConsoleWindow);
+
+  const Result<std::uint32_t> wrote = api.write_console(console, units, count);
+  if (!wrote) return wrote.error();
+  if (wrote.value() >= count) return text.size();
+
+  std::uint32_t written = wrote.value();
+  // The console may stop between the halves of a surrogate pair; the lone low
+  // half is sent after it so that the pair's four bytes count as shown.
+  if (is_low_surrogate(units[written])) {
+    (void)api.write_console(console, units + written, 1);
+    ++written;
+  }
+  // Map the units shown back to the UTF-8 bytes they came from, so that the
+  // next step resumes at the first byte not shown.
+  std::size_t bytes = 0;
+  for (std::uint32_t i = 0; i < written; ++i) {
+    const char16_t unit = units[i];
+    if (unit < 0x80 || is_low_surrogate(unit)) {
+      bytes += 1;
+    } else if (unit < 0x800) {
+      bytes += 2;
+    } else {
+      bytes += 3;
+    }
+  }
+  return bytes;
+}
+
+Result<std::size_t> handle_write(ConsoleApi& api, Handle handle, std::string_view text) {
+  IoStatusBlock block{};
+  block.status = kStatusPending;
+  block.information = 0;
+  const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFFFFu));
+
+  std::int32_t status = api.nt_write_file(handle, block, text.data(), length);
+  // A handle opened for asynchronous use completes the write later; the
+  // handle itself is signalled when it does.
+  if (status == kStatusPending) {
+    api.wait_for(handle);
+    status = block.status;
+  }
+  if (status < 0) return Error::os(api.status_to_dos_error(status));
+  // Never more than was offered, whatever the block says.
+  return std::min<std::size_t>(block.information, length);
+}
 
 }  // namespace
 
@@ -44,15 +94,16 @@ Result<void> StderrWriter::write_text(ConsoleApi& api, std::string_view text) {
 
 Result<std::size_t> StderrWriter::write_step(ConsoleApi& api, std::string_view text) {
   // Asked on every step: the handle may have been replaced or closed meanwhile.
-  const ConsoleApi::StdHandle std_error = api.std_error_handle();
-  if (std_error.handle == kNullHandle) return Error::os(kErrorInvalidHandle);
-  if (std_error.handle == kInvalidHandle) return Error::os(std_error.last_error);
+  const Result<Handle> std_error = api.std_error_handle();
+  if (!std_error) return std_error.error();
+  const Handle handle = std_error.value();
+  if (handle == kNullHandle) return Error::os(kErrorInvalidHandle);
 
-  if (!api.console_mode(std_error.handle)) return handle_write(api, std_error.handle, text);
+  if (!api.console_mode(handle)) return handle_write(api, handle, text);
   // A UTF-8 console decodes the bytes itself; any other code page would
   // mangle them, so they go out as UTF-16.
-  if (api.console_output_cp() == kCodePageUtf8) return handle_write(api, std_error.handle, text);
-  return console_step(api, std_error.handle, text);
+  if (api.console_output_cp() == kCodePageUtf8) return handle_write(api, handle, text);
+  return console_step(api, handle, text);
 }
 
 Result<std::size_t> StderrWriter::console_step(ConsoleApi& api, Handle console,
@@ -110,58 +161,6 @@ void StderrWriter::unlock(ConsoleApi& api) {
   if (--hold_count_ > 0) return;
   holder_.store(0, std::memory_order_relaxed);
   api.unlock_writer();
-}
-
-Result<std::size_t> console_write(ConsoleApi& api, Handle console, std::string_view text) {
-  char16_t units[kConsoleWindow];
-  const QueryAnswer converted = api.multi_byte_to_wide(text.data(), static_cast<int>(text.size()),
-                                                       units, static_cast<int>(kConsoleWindow));
-  if (converted.length == 0) return Error::os(converted.last_error);
-  const std::uint32_t count = std::min<std::uint32_t>(converted.length, kConsoleWindow);
-
-  const ConsoleApi::ConsoleWrite wrote = api.write_console(console, units, count);
-  if (!wrote.ok) return Error::os(wrote.last_error);
-  if (wrote.written >= count) return text.size();
-
-  std::uint32_t written = wrote.written;
-  // The console may stop between the halves of a surrogate pair; the lone low
-  // half is sent after it so that the pair's four bytes count as shown.
-  if (is_low_surrogate(units[written])) {
-    (void)api.write_console(console, units + written, 1);
-    ++written;
-  }
-  // Map the units shown back to the UTF-8 bytes they came from, so that the
-  // next step resumes at the first byte not shown.
-  std::size_t bytes = 0;
-  for (std::uint32_t i = 0; i < written; ++i) {
-    const char16_t unit = units[i];
-    if (unit < 0x80 || is_low_surrogate(unit)) {
-      bytes += 1;
-    } else if (unit < 0x800) {
-      bytes += 2;
-    } else {
-      bytes += 3;
-    }
-  }
-  return bytes;
-}
-
-Result<std::size_t> handle_write(ConsoleApi& api, Handle handle, std::string_view text) {
-  IoStatusBlock block{};
-  block.status = kStatusPending;
-  block.information = 0;
-  const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 0xFFFFFFFFu));
-
-  std::int32_t status = api.nt_write_file(handle, block, text.data(), length);
-  // A handle opened for asynchronous use completes the write later; the
-  // handle itself is signalled when it does.
-  if (status == kStatusPending) {
-    api.wait_for(handle);
-    status = block.status;
-  }
-  if (status < 0) return Error::os(api.status_to_dos_error(status));
-  // Never more than was offered, whatever the block says.
-  return std::min<std::size_t>(block.information, length);
 }
 
 }  // namespace quorvel

@@ -10,8 +10,8 @@
 #include <span>
 #include <string_view>
 
-#include "system_query.hpp"
-#include "text.hpp"
+#include "handle.hpp"
+#include "result.hpp"
 
 namespace quorvel {
 
@@ -24,31 +24,26 @@ struct IoStatusBlock {
   std::uintptr_t information;
 };
 
-// The system calls of the writer.
+// The system calls of the writer. A failure carries GetLastError, read right
+// after the failing call.
 class ConsoleApi {
  public:
-  struct StdHandle {
-    Handle handle;
-    std::uint32_t last_error;  // GetLastError, read when handle is INVALID_HANDLE_VALUE
-  };
-  struct ConsoleWrite {
-    bool ok;
-    std::uint32_t written;     // units, as WriteConsoleW reported them
-    std::uint32_t last_error;  // GetLastError, read when ok is false
-  };
-
   virtual std::uint64_t current_thread_id() = 0;
   // The basic, non-re-entrant lock under the writer's re-entrant one.
   virtual void lock_writer() = 0;
   virtual void unlock_writer() = 0;
 
-  virtual StdHandle std_error_handle() = 0;        // GetStdHandle(STD_ERROR_HANDLE)
+  // GetStdHandle(STD_ERROR_HANDLE): the handle, null included; an error for
+  // INVALID_HANDLE_VALUE.
+  virtual Result<Handle> std_error_handle() = 0;
   virtual bool console_mode(Handle handle) = 0;    // GetConsoleMode succeeded
   virtual std::uint32_t console_output_cp() = 0;  // GetConsoleOutputCP
-  // MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, ...).
-  virtual QueryAnswer multi_byte_to_wide(const char* bytes, int length, char16_t* buffer,
-                                         int capacity) = 0;
-  virtual ConsoleWrite write_console(Handle handle, const char16_t* units, std::uint32_t count) = 0;
+  // MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, ...): the units written.
+  virtual Result<std::uint32_t> multi_byte_to_wide(const char* bytes, int length,
+                                                   char16_t* buffer, int capacity) = 0;
+  // WriteConsoleW: the units that the console took.
+  virtual Result<std::uint32_t> write_console(Handle handle, const char16_t* units,
+                                              std::uint32_t count) = 0;
   // NtWriteFile with no event, APC, byte offset or key; returns the status.
   virtual std::int32_t nt_write_file(Handle handle, IoStatusBlock& block, const void* bytes,
                                      std::uint32_t length) = 0;
@@ -94,9 +89,5 @@ class StderrWriter {
   unsigned char pending_[4] = {};
   std::uint8_t pending_count_ = 0;
 };
-
-// console write and handle write, exposed for their own tests.
-Result<std::size_t> console_write(ConsoleApi& api, Handle console, std::string_view text);
-Result<std::size_t> handle_write(ConsoleApi& api, Handle handle, std::string_view text);
 
 }  // namespace quorvel

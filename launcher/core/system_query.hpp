@@ -9,6 +9,7 @@
 #include "function_ref.hpp"
 #include "result.hpp"
 #include "text.hpp"
+#include "windows_numbers.hpp"
 
 namespace quorvel {
 
@@ -17,8 +18,6 @@ struct QueryAnswer {
   std::uint32_t length;
   std::uint32_t last_error;
 };
-
-inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
 
 // Owns the units of one query's answer: 512 units inline, so that a short
 // answer needs no heap, and a heap buffer once the system asks for more.

@@ -3,7 +3,6 @@
 // where wchar_t is four bytes.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,11 +10,6 @@ namespace quorvel {
 
 using Text16 = std::u16string;
 using View16 = std::u16string_view;
-
-// An opaque system handle; the Windows edge converts it to HANDLE.
-using Handle = std::uintptr_t;
-inline constexpr Handle kNullHandle = 0;
-inline constexpr Handle kInvalidHandle = ~Handle{0};
 
 inline constexpr bool is_separator(char16_t c) { return c == u'\\' || c == u'/'; }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "environment.hpp"
+#include "windows_numbers.hpp"
 
 // NtWriteFile is exported by ntdll but not declared by the user-mode headers.
 extern "C" NTSTATUS NTAPI NtWriteFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apc_routine,
@@ -19,6 +20,24 @@ static_assert(sizeof(Handle) == sizeof(HANDLE));
 static_assert(sizeof(STARTUPINFOW) == 104, "the x64 layout that CreateProcessW expects");
 static_assert(sizeof(IoStatusBlock) == sizeof(IO_STATUS_BLOCK));
 static_assert(offsetof(IoStatusBlock, information) == offsetof(IO_STATUS_BLOCK, Information));
+
+// The numbers that the portable code copied from <windows.h>.
+static_assert(static_cast<DWORD>(StdStream::input) == STD_INPUT_HANDLE);
+static_assert(static_cast<DWORD>(StdStream::output) == STD_OUTPUT_HANDLE);
+static_assert(static_cast<DWORD>(StdStream::error) == STD_ERROR_HANDLE);
+static_assert(kStartfUseStdHandles == STARTF_USESTDHANDLES);
+static_assert(kCreateUnicodeEnvironment == CREATE_UNICODE_ENVIRONMENT);
+static_assert(kFormatMessageIgnoreInserts == FORMAT_MESSAGE_IGNORE_INSERTS);
+static_assert(kFormatMessageFromHmodule == FORMAT_MESSAGE_FROM_HMODULE);
+static_assert(kFormatMessageFromSystem == FORMAT_MESSAGE_FROM_SYSTEM);
+static_assert(kFacilityNtBit == FACILITY_NT_BIT);
+static_assert(kMaxPath == MAX_PATH);
+static_assert(kStatusPending == STATUS_PENDING);
+static_assert(kCodePageUtf8 == CP_UTF8);
+static_assert(kErrorInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(kErrorNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY);
+static_assert(kErrorInsufficientBuffer == ERROR_INSUFFICIENT_BUFFER);
+static_assert(kErrorBadExeFormat == ERROR_BAD_EXE_FORMAT);
 
 namespace {
 
@@ -54,10 +73,11 @@ class WindowsSystem final : public LauncherApi, public ProcessApi, public Messag
   StderrWriter& writer() override { return writer_; }
 
   // ProcessApi
-  const char16_t* get_environment_strings() override {
-    return reinterpret_cast<const char16_t*>(GetEnvironmentStringsW());
+  Result<const char16_t*> get_environment_strings() override {
+    const wchar_t* block = GetEnvironmentStringsW();
+    if (block == nullptr) return Error::os(GetLastError());
+    return reinterpret_cast<const char16_t*>(block);
   }
-  std::uint32_t last_error() override { return GetLastError(); }
   void free_environment_strings(const char16_t* block) override {
     FreeEnvironmentStringsW(const_cast<wchar_t*>(wide(block)));
   }
@@ -70,17 +90,17 @@ class WindowsSystem final : public LauncherApi, public ProcessApi, public Messag
   void lock_child_start() override { AcquireSRWLockExclusive(&child_start_lock_); }
   void unlock_child_start() override { ReleaseSRWLockExclusive(&child_start_lock_); }
   Handle get_std_handle(StdStream stream) override {
-    return from_handle(GetStdHandle(static_cast<DWORD>(static_cast<std::int32_t>(stream))));
+    return from_handle(GetStdHandle(static_cast<DWORD>(stream)));
   }
-  Duplicate duplicate_inheritable(Handle handle) override {
+  Result<Handle> duplicate_inheritable(Handle handle) override {
     HANDLE duplicate = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), to_handle(handle), GetCurrentProcess(), &duplicate, 0,
                          TRUE, DUPLICATE_SAME_ACCESS)) {
-      return {false, kNullHandle, GetLastError()};
+      return Error::os(GetLastError());
     }
-    return {true, from_handle(duplicate), 0};
+    return from_handle(duplicate);
   }
-  Created create_process(const CreateArgs& args) override {
+  Result<CreatedProcess> create_process(const CreateArgs& args) override {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = args.startup_flags;
@@ -92,53 +112,59 @@ class WindowsSystem final : public LauncherApi, public ProcessApi, public Messag
     if (!CreateProcessW(wide(args.application_name), wide(args.command_line), nullptr, nullptr,
                         args.inherit_handles ? TRUE : FALSE, args.creation_flags,
                         const_cast<char16_t*>(args.environment), nullptr, &startup, &info)) {
-      return {false, kNullHandle, kNullHandle, GetLastError()};
+      return Error::os(GetLastError());
     }
-    return {true, from_handle(info.hProcess), from_handle(info.hThread), 0};
+    return CreatedProcess{from_handle(info.hProcess), from_handle(info.hThread)};
   }
   void close_handle(Handle handle) override { CloseHandle(to_handle(handle)); }
-  Waited wait_infinite(Handle process) override {
-    const DWORD result = WaitForSingleObject(to_handle(process), INFINITE);
-    return {result, result == WAIT_OBJECT_0 ? 0 : GetLastError()};
+  Result<void> wait_infinite(Handle process) override {
+    if (WaitForSingleObject(to_handle(process), INFINITE) != WAIT_OBJECT_0) {
+      return Error::os(GetLastError());
+    }
+    return {};
   }
-  ExitCode exit_code(Handle process) override {
+  Result<std::uint32_t> exit_code(Handle process) override {
     DWORD code = 0;
-    if (!GetExitCodeProcess(to_handle(process), &code)) return {false, 0, GetLastError()};
-    return {true, code, 0};
+    if (!GetExitCodeProcess(to_handle(process), &code)) return Error::os(GetLastError());
+    return code;
   }
 
   // MessageApi
   Handle ntdll_module() override { return from_handle(GetModuleHandleW(L"NTDLL.DLL")); }
-  QueryAnswer format_message(std::uint32_t flags, Handle module, std::uint32_t code,
-                             char16_t* buffer, std::uint32_t size) override {
+  Result<std::uint32_t> format_message(std::uint32_t flags, Handle module, std::uint32_t code,
+                                       char16_t* buffer, std::uint32_t size) override {
     const DWORD length = FormatMessageW(flags, to_handle(module), code, 0, wide(buffer), size, nullptr);
-    return {length, GetLastError()};
+    if (length == 0) return Error::os(GetLastError());
+    return length;
   }
 
   // ConsoleApi
   std::uint64_t current_thread_id() override { return GetCurrentThreadId(); }
   void lock_writer() override { AcquireSRWLockExclusive(&writer_lock_); }
   void unlock_writer() override { ReleaseSRWLockExclusive(&writer_lock_); }
-  StdHandle std_error_handle() override {
+  Result<Handle> std_error_handle() override {
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    return {from_handle(handle), handle == INVALID_HANDLE_VALUE ? GetLastError() : 0};
+    if (handle == INVALID_HANDLE_VALUE) return Error::os(GetLastError());
+    return from_handle(handle);
   }
   bool console_mode(Handle handle) override {
     DWORD mode = 0;
     return GetConsoleMode(to_handle(handle), &mode) != 0;
   }
   std::uint32_t console_output_cp() override { return GetConsoleOutputCP(); }
-  QueryAnswer multi_byte_to_wide(const char* bytes, int length, char16_t* buffer,
-                                 int capacity) override {
+  Result<std::uint32_t> multi_byte_to_wide(const char* bytes, int length, char16_t* buffer,
+                                           int capacity) override {
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, wide(buffer), capacity);
-    return {static_cast<std::uint32_t>(units), units == 0 ? GetLastError() : 0};
+    if (units == 0) return Error::os(GetLastError());
+    return static_cast<std::uint32_t>(units);
   }
-  ConsoleWrite write_console(Handle handle, const char16_t* units, std::uint32_t count) override {
+  Result<std::uint32_t> write_console(Handle handle, const char16_t* units,
+                                      std::uint32_t count) override {
     DWORD written = 0;
     if (!WriteConsoleW(to_handle(handle), wide(units), count, &written, nullptr)) {
-      return {false, written, GetLastError()};
+      return Error::os(GetLastError());
     }
-    return {true, written, 0};
+    return written;
   }
   std::int32_t nt_write_file(Handle handle, IoStatusBlock& block, const void* bytes,
                              std::uint32_t length) override {
@@ -166,7 +192,6 @@ LauncherApi& launcher_system() { return the_system; }
 void fail_out_of_memory() {
   // The failure line itself needs no memory: the error text and the writer
   // work in fixed buffers.
-  constexpr std::uint32_t kErrorNotEnoughMemory = 8;
   print_start_failure(the_system, Error::os(kErrorNotEnoughMemory));
   ExitProcess(1);
 }

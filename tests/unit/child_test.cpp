@@ -139,7 +139,6 @@ TEST(RunAndWait, OverlongCommandLineIsHandedOverWholeAndItsRefusalReported) {
 
 TEST(RunAndWait, FailedWaitOrExitCodeStillClosesProcessThenThread) {
   ProcessFake wait_fails;
-  wait_fails.wait_result = 0xFFFFFFFF;
   wait_fails.wait_error = 5;
   ProcessFake read_fails;
   read_fails.exit_code_fails = true;

@@ -18,12 +18,12 @@ namespace {
 class NumberedMessages final : public MessageApi {
  public:
   Handle ntdll_module() override { return 0x7700; }
-  QueryAnswer format_message(std::uint32_t, Handle, std::uint32_t code, char16_t* buffer,
-                             std::uint32_t) override {
+  Result<std::uint32_t> format_message(std::uint32_t, Handle, std::uint32_t code,
+                                       char16_t* buffer, std::uint32_t) override {
     char text[32];
     const int n = std::snprintf(text, sizeof text, "Message %u.\r\n", code);
     for (int i = 0; i < n; ++i) buffer[i] = static_cast<char16_t>(text[i]);
-    return {static_cast<std::uint32_t>(n), 0};
+    return static_cast<std::uint32_t>(n);
   }
 };
 

@@ -16,6 +16,7 @@
 
 #include "stderr_writer.hpp"
 #include "utf8_decode.hpp"
+#include "windows_numbers.hpp"
 
 namespace quorvel::fakes {
 
@@ -23,7 +24,6 @@ class ConsoleFake final : public ConsoleApi {
  public:
   static constexpr Handle kStdError = 0x2C;
   static constexpr std::uint32_t kAll = 0xFFFFFFFFu;
-  static constexpr std::int32_t kStatusPending = 0x103;
 
   enum class Target { console, file, null_handle, invalid_handle };
 
@@ -82,12 +82,12 @@ class ConsoleFake final : public ConsoleApi {
     calls.push_back("unlock");
   }
 
-  StdHandle std_error_handle() override {
+  Result<Handle> std_error_handle() override {
     calls.push_back("GetStdHandle");
     switch (target) {
-      case Target::null_handle: return {kNullHandle, 0};
-      case Target::invalid_handle: return {kInvalidHandle, invalid_handle_error};
-      default: return {kStdError, 0};
+      case Target::null_handle: return kNullHandle;
+      case Target::invalid_handle: return Error::os(invalid_handle_error);  // INVALID_HANDLE_VALUE
+      default: return kStdError;
     }
   }
 
@@ -102,21 +102,22 @@ class ConsoleFake final : public ConsoleApi {
     return code_page;
   }
 
-  QueryAnswer multi_byte_to_wide(const char* in, int length, char16_t* buffer,
-                                 int capacity) override {
+  Result<std::uint32_t> multi_byte_to_wide(const char* in, int length, char16_t* buffer,
+                                           int capacity) override {
     calls.push_back("MultiByteToWideChar " + std::to_string(length) + " into " +
                     std::to_string(capacity));
-    if (decode_error != 0) return {0, decode_error};
+    if (decode_error != 0) return Error::os(decode_error);
     std::u16string units;
     if (length <= 0 || !decode_strict(std::string(in, static_cast<std::size_t>(length)), units)) {
-      return {0, 1113};  // ERROR_NO_UNICODE_TRANSLATION
+      return Error::os(1113);  // ERROR_NO_UNICODE_TRANSLATION
     }
-    if (units.size() > static_cast<std::size_t>(capacity)) return {0, 122};
+    if (units.size() > static_cast<std::size_t>(capacity)) return Error::os(kErrorInsufficientBuffer);
     std::copy(units.begin(), units.end(), buffer);
-    return {static_cast<std::uint32_t>(units.size()), 0};
+    return static_cast<std::uint32_t>(units.size());
   }
 
-  ConsoleWrite write_console(Handle handle, const char16_t* units, std::uint32_t n) override {
+  Result<std::uint32_t> write_console(Handle handle, const char16_t* units,
+                                      std::uint32_t n) override {
     calls.push_back("WriteConsoleW " + std::to_string(n));
     expect_handle(handle);
     run_first_write_hook();
@@ -125,10 +126,10 @@ class ConsoleFake final : public ConsoleApi {
       reply = console_replies.front();
       console_replies.pop_front();
     }
-    if (reply.error != 0) return {false, 0, reply.error};
+    if (reply.error != 0) return Error::os(reply.error);
     const std::uint32_t taken = std::min(n, reply.limit);
     screen.append(units, taken);
-    return {true, taken, 0};
+    return taken;
   }
 
   std::int32_t nt_write_file(Handle handle, IoStatusBlock& block, const void* data,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "error_text.hpp"
+#include "text.hpp"
+#include "windows_numbers.hpp"
 
 namespace quorvel {
 
@@ -40,14 +42,14 @@ class MessageFake : public MessageApi {
 
   // Like FormatMessageW: the message and a NUL, or 0 and ERROR_INSUFFICIENT_BUFFER
   // when both do not fit.
-  QueryAnswer format_message(std::uint32_t flags, Handle module, std::uint32_t code,
-                             char16_t* buffer, std::uint32_t size) override {
+  Result<std::uint32_t> format_message(std::uint32_t flags, Handle module, std::uint32_t code,
+                                       char16_t* buffer, std::uint32_t size) override {
     calls.push_back({flags, module, code, size});
-    if (failure) return {0, *failure};
-    if (message.size() >= size) return {0, kErrorInsufficientBuffer};
+    if (failure) return Error::os(*failure);
+    if (message.size() >= size) return Error::os(kErrorInsufficientBuffer);
     message.copy(buffer, message.size());
     buffer[message.size()] = u'\0';
-    return {static_cast<std::uint32_t>(message.size()), 0};
+    return static_cast<std::uint32_t>(message.size());
   }
 
   Text16 message;

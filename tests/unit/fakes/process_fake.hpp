@@ -33,8 +33,7 @@ class ProcessFake final : public ProcessApi {
   std::map<Handle, std::uint32_t> duplicate_errors;
 
   std::uint32_t create_error = 0;  // non-zero makes CreateProcessW fail
-  std::uint32_t wait_result = 0;
-  std::uint32_t wait_error = 0;
+  std::uint32_t wait_error = 0;    // non-zero makes the wait fail
   bool exit_code_fails = false;
   std::uint32_t exit_code_error = 0;
   std::uint32_t child_exit_code = 0;
@@ -45,11 +44,11 @@ class ProcessFake final : public ProcessApi {
   CreateArgs created_args{};
   Text16 application_name, command_line, environment_block;
 
-  const char16_t* get_environment_strings() override {
+  Result<const char16_t*> get_environment_strings() override {
     calls.push_back("GetEnvironmentStringsW");
-    return environment_fails ? nullptr : environment.c_str();
+    if (environment_fails) return Error::os(environment_error);
+    return environment.c_str();
   }
-  std::uint32_t last_error() override { return environment_error; }
   void free_environment_strings(const char16_t* block) override {
     calls.push_back(block == environment.c_str() ? "FreeEnvironmentStringsW" : "FreeEnvironmentStringsW(?)");
   }
@@ -64,14 +63,14 @@ class ProcessFake final : public ProcessApi {
     calls.push_back("GetStdHandle(" + std::to_string(static_cast<int>(stream)) + ")");
     return std_handles[stream];
   }
-  Duplicate duplicate_inheritable(Handle handle) override {
+  Result<Handle> duplicate_inheritable(Handle handle) override {
     calls.push_back("DuplicateHandle(" + hex(handle) + ")");
     if (auto it = duplicate_errors.find(handle); it != duplicate_errors.end()) {
-      return {false, kNullHandle, it->second};
+      return Error::os(it->second);
     }
-    return {true, handle + 0x100, 0};
+    return handle + 0x100;
   }
-  Created create_process(const CreateArgs& args) override {
+  Result<CreatedProcess> create_process(const CreateArgs& args) override {
     calls.push_back("CreateProcessW");
     created_args = args;
     application_name = args.application_name;
@@ -79,18 +78,19 @@ class ProcessFake final : public ProcessApi {
     const char16_t* end = args.environment;
     while (end[0] != 0 || end[1] != 0) ++end;
     environment_block.assign(args.environment, end + 2);
-    if (create_error != 0) return {false, kNullHandle, kNullHandle, create_error};
-    return {true, 0x500, 0x600, 0};
+    if (create_error != 0) return Error::os(create_error);
+    return CreatedProcess{.process = 0x500, .thread = 0x600};
   }
   void close_handle(Handle handle) override { calls.push_back("CloseHandle(" + hex(handle) + ")"); }
-  Waited wait_infinite(Handle process) override {
+  Result<void> wait_infinite(Handle process) override {
     calls.push_back("WaitForSingleObject(" + hex(process) + ")");
-    return {wait_result, wait_error};
+    if (wait_error != 0) return Error::os(wait_error);
+    return {};
   }
-  ExitCode exit_code(Handle process) override {
+  Result<std::uint32_t> exit_code(Handle process) override {
     calls.push_back("GetExitCodeProcess(" + hex(process) + ")");
-    if (exit_code_fails) return {false, 0, exit_code_error};
-    return {true, child_exit_code, 0};
+    if (exit_code_fails) return Error::os(exit_code_error);
+    return child_exit_code;
   }
 
   static std::string hex(Handle handle) {
