@@ -102,13 +102,4 @@ ErrorText::ErrorText(const Error& error, MessageApi& api) {
   parts_[count_++] = ")";
 }
 
-std::string ErrorText::joined() const {
-  std::size_t size = 0;
-  for (const std::string_view part : parts()) size += part.size();
-  std::string text;
-  text.reserve(size);
-  for (const std::string_view part : parts()) text += part;
-  return text;
-}
-
 }  // namespace quorvel

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "handle.hpp"
@@ -31,6 +30,12 @@ class MessageApi {
 };
 
 inline constexpr std::uint32_t kMessageBufferUnits = 2048;
+// The most bytes that a system message takes: every unit of the buffer as
+// UTF-8 (a surrogate pair's four bytes are two units' worth).
+inline constexpr std::size_t kMaxMessageBytes = 3 * kMessageBufferUnits;
+// The most bytes that the error text of an operating-system error takes: the
+// message, " (os error ", a sign and ten digits, ")".
+inline constexpr std::size_t kMaxErrorTextBytes = kMaxMessageBytes + 11 + 11 + 1;
 
 // Writes value in signed decimal into out (at least 11 bytes); returns the length.
 std::size_t format_decimal(std::int32_t value, char* out);
@@ -46,7 +51,7 @@ class SystemMessage {
   std::string_view text() const { return std::string_view(bytes_, size_); }
 
  private:
-  char bytes_[3 * kMessageBufferUnits];
+  char bytes_[kMaxMessageBytes];
   std::size_t size_ = 0;
 };
 
@@ -59,7 +64,6 @@ class ErrorText {
   ErrorText& operator=(const ErrorText&) = delete;
 
   std::span<const std::string_view> parts() const { return {parts_, count_}; }
-  std::string joined() const;
 
  private:
   std::optional<SystemMessage> message_;

@@ -10,6 +10,13 @@
 
 namespace quorvel {
 
+// How far a run has come: memory that runs out is reported with the failure
+// line of the stage it ran out in.
+enum class RunStage : std::uint8_t {
+  path,   // forming the runtime path from the executable path
+  start,  // everything after it
+};
+
 // Everything the run reaches outside itself.
 class LauncherApi {
  public:
@@ -20,6 +27,8 @@ class LauncherApi {
   virtual MessageApi& messages() = 0;
   virtual ConsoleApi& console() = 0;
   virtual StderrWriter& writer() = 0;
+  // Told when the run leaves the path stage; a run begins in it.
+  virtual void enter_stage(RunStage stage) = 0;
 
  protected:
   ~LauncherApi() = default;
@@ -28,8 +37,8 @@ class LauncherApi {
 // The exit status of the run; the entry point ends the process with it.
 std::uint32_t launcher_run(LauncherApi& api);
 
-// Writes "Failed to start Python process: " and the error text, part by part,
-// with no heap allocation.
-void print_start_failure(LauncherApi& api, const Error& error);
+// The failure line of a run whose memory ran out in the given stage, with the
+// error text of ERROR_NOT_ENOUGH_MEMORY. It needs no heap allocation.
+void print_out_of_memory(LauncherApi& api, RunStage stage);
 
 }  // namespace quorvel

@@ -58,6 +58,8 @@ class WindowsSystem final : public LauncherApi, public ProcessApi, public Messag
  public:
   constexpr WindowsSystem() = default;
 
+  RunStage stage() const { return stage_; }
+
   // LauncherApi
   QueryAnswer module_file_name(char16_t* buffer, std::uint32_t size) override {
     SetLastError(0);
@@ -71,6 +73,7 @@ class WindowsSystem final : public LauncherApi, public ProcessApi, public Messag
   MessageApi& messages() override { return *this; }
   ConsoleApi& console() override { return *this; }
   StderrWriter& writer() override { return writer_; }
+  void enter_stage(RunStage stage) override { stage_ = stage; }
 
   // ProcessApi
   Result<const char16_t*> get_environment_strings() override {
@@ -181,6 +184,7 @@ class WindowsSystem final : public LauncherApi, public ProcessApi, public Messag
   SRWLOCK child_start_lock_ = SRWLOCK_INIT;
   SRWLOCK writer_lock_ = SRWLOCK_INIT;
   StderrWriter writer_;
+  RunStage stage_ = RunStage::path;
 };
 
 constinit WindowsSystem the_system;
@@ -190,9 +194,7 @@ constinit WindowsSystem the_system;
 LauncherApi& launcher_system() { return the_system; }
 
 void fail_out_of_memory() {
-  // The failure line itself needs no memory: the error text and the writer
-  // work in fixed buffers.
-  print_start_failure(the_system, Error::os(kErrorNotEnoughMemory));
+  print_out_of_memory(the_system, the_system.stage());
   ExitProcess(1);
 }
 

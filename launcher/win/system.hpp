@@ -10,7 +10,8 @@ namespace quorvel::win {
 // the entry point runs and needs no destructor.
 LauncherApi& launcher_system();
 
-// Ends the process with a failure line when memory runs out.
+// Ends the process when memory runs out, with the failure line of the stage
+// that the run is in.
 [[noreturn]] void fail_out_of_memory();
 
 }  // namespace quorvel::win

@@ -22,6 +22,12 @@ std::vector<std::string> parts_of(const ErrorText& text) {
   return std::vector<std::string>(text.parts().begin(), text.parts().end());
 }
 
+std::string joined(const ErrorText& text) {
+  std::string line;
+  for (const std::string_view part : text.parts()) line += part;
+  return line;
+}
+
 TEST(ErrorText, LooksUpTheCodeAndAppendsItUnchanged) {
   struct Case {
     const char* name;
@@ -60,7 +66,7 @@ TEST(ErrorText, LooksUpTheCodeAndAppendsItUnchanged) {
 
     const ErrorText text(Error::os(c.code), api);
 
-    EXPECT_EQ(text.joined(), c.text);
+    EXPECT_EQ(joined(text), c.text);
     ASSERT_EQ(api.calls.size(), 1u);
     EXPECT_EQ(api.calls[0].flags, c.flags);
     EXPECT_EQ(api.calls[0].module, c.module);
@@ -94,7 +100,7 @@ TEST(ErrorText, IsWrittenInParts) {
 TEST(ErrorText, MessageOfWhiteSpaceOnlyLeavesTheCodeAlone) {
   MessageFake api = answering(u" \r\n\u3000");
   const ErrorText text(Error::os(2), api);
-  EXPECT_EQ(text.joined(), " (os error 2)");
+  EXPECT_EQ(joined(text), " (os error 2)");
 }
 
 TEST(SystemMessage, RemovesTrailingWhiteSpaceOnly) {

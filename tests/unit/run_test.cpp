@@ -31,11 +31,19 @@ fakes::FakeUtf16Query module_file(Text16 path, std::uint32_t failure = 0) {
   return fakes::FakeUtf16Query(fakes::FakeUtf16Query::Contract::module_file_name, std::move(path), failure);
 }
 
+// How the Windows edge ends a run whose memory ran out: the failure line of
+// the run's stage, then no return, which a throw stands in for here.
+struct MemoryRanOut {};
+
 class FakeLauncher final : public LauncherApi {
  public:
+  enum class Call { none, module_file_name, command_line };
+
   fakes::FakeUtf16Query executable = module_file(u"C:\\tools\\bin\\quorvel.exe");
   Text16 line = u"quorvel";
   int command_line_reads = 0;
+  Call memory_runs_out_in = Call::none;
+  RunStage stage = RunStage::path;
 
   fakes::ProcessFake process_fake;
   NumberedMessages messages_fake;
@@ -45,16 +53,25 @@ class FakeLauncher final : public LauncherApi {
   FakeLauncher() { console_fake.target = fakes::ConsoleFake::Target::file; }
 
   QueryAnswer module_file_name(char16_t* buffer, std::uint32_t size) override {
+    if (memory_runs_out_in == Call::module_file_name) run_out_of_memory();
     return executable(buffer, size);
   }
   const char16_t* command_line() override {
     ++command_line_reads;
+    if (memory_runs_out_in == Call::command_line) run_out_of_memory();
     return line.c_str();
   }
   ProcessApi& process() override { return process_fake; }
   MessageApi& messages() override { return messages_fake; }
   ConsoleApi& console() override { return console_fake; }
   StderrWriter& writer() override { return writer_instance; }
+  void enter_stage(RunStage next) override { stage = next; }
+
+ private:
+  [[noreturn]] void run_out_of_memory() {
+    print_out_of_memory(*this, stage);
+    throw MemoryRanOut{};
+  }
 };
 
 TEST(LauncherRun, StartsTheRuntimeOnTheModuleWithTheArguments) {
@@ -110,6 +127,35 @@ TEST(LauncherRun, StartFailureIsWrittenPartByPart) {
   EXPECT_EQ(api.console_fake.only("NtWriteFile"),
             (std::vector<std::string>{"NtWriteFile 32", "NtWriteFile 10", "NtWriteFile 11", "NtWriteFile 1",
                                       "NtWriteFile 1", "NtWriteFile 1"}));
+}
+
+// Memory that runs out while the runtime path is formed is an executable-path
+// failure, written as one text like any other; after it, no start can have
+// been tried yet, and the start-failure line says so part by part.
+TEST(LauncherRun, OutOfMemoryWritesTheLineOfItsStage) {
+  struct Case {
+    const char* name;
+    FakeLauncher::Call call;
+    std::string line;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"the path stage", FakeLauncher::Call::module_file_name,
+       "Error determining executable path: Message 8. (os error 8)\n",
+       {"NtWriteFile 58", "NtWriteFile 1"}},
+      {"after it", FakeLauncher::Call::command_line,
+       "Failed to start Python process: Message 8. (os error 8)\n",
+       {"NtWriteFile 32", "NtWriteFile 10", "NtWriteFile 11", "NtWriteFile 1", "NtWriteFile 1",
+        "NtWriteFile 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLauncher api;
+    api.memory_runs_out_in = c.call;
+    EXPECT_THROW(launcher_run(api), MemoryRanOut);
+    EXPECT_EQ(api.console_fake.bytes, c.line);
+    EXPECT_EQ(api.console_fake.only("NtWriteFile"), c.writes);
+    EXPECT_TRUE(api.process_fake.calls.empty());
+  }
 }
 
 TEST(LauncherRun, EmptyCommandLineGivesOnlyTheModuleArguments) {
