@@ -19,7 +19,7 @@ extern char** environ;
 namespace e2e {
 namespace {
 
-const char* const kLoader = "/usr/lib/wine/wine64";
+const char* const kLoader = E2E_WINE_LOADER;
 
 std::string hex(const Text16& text) {
   static const char digits[] = "0123456789abcdef";
@@ -47,8 +47,8 @@ void write_text(const fs::path& file, const std::string& text) {
   stream << text;
 }
 
-// The variables of every Wine process: our own, with the prefix pinned, debug
-// output off and no installer prompts for the .NET and HTML runtimes.
+// The variables of every Wine process: our own, with the prefix pinned and
+// the rest of the scripts' Wine set-up.
 std::vector<std::string> wine_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   const auto overridden = [&](const std::string& entry) {
@@ -62,8 +62,8 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& extra)
   for (char** e = environ; *e; ++e)
     if (!overridden(*e)) env.emplace_back(*e);
   env.push_back("WINEPREFIX=" + wine_prefix().string());
-  env.push_back("WINEDEBUG=-all");
-  env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  env.push_back("WINEDEBUG=" E2E_WINE_DEBUG);
+  env.push_back("WINEDLLOVERRIDES=" E2E_WINE_DLL_OVERRIDES);
   for (const std::string& e : extra) env.push_back(e);
   return env;
 }
