@@ -19,6 +19,8 @@
 
 #include "delivery.hpp"
 
+namespace test_support = quorvel::test_support;
+
 namespace {
 
 constexpr int kKinds = 3;
@@ -39,12 +41,12 @@ double now_ms() {
 // program could not be started or did not end with 0.
 double timed_launch(const std::wstring& program, const std::wstring& command_line) {
   const double begin = now_ms();
-  const bench::Started started = bench::start(program, command_line);
+  const test_support::Started started = test_support::start(program, command_line);
   if (started.process == nullptr) {
     std::fprintf(stderr, "cannot start %ls: system error %lu\n", program.c_str(), started.error);
     return -1;
   }
-  const DWORD code = bench::finish(started.process);
+  const DWORD code = test_support::finish(started.process);
   const double elapsed = now_ms() - begin;
   if (code != 0) {
     std::fprintf(stderr, "%ls ended with %lu\n", program.c_str(), code);
@@ -130,7 +132,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: launch_bench DELIVERY [TURNS_PER_ROUND [ROUNDS]]\n");
     return 2;
   }
-  const bench::Delivery delivery(argv[1]);
+  const test_support::Delivery delivery(argv[1]);
   const int turns_per_round = argc > 2 ? _wtoi(argv[2]) : 20;
   const int rounds = argc > 3 ? _wtoi(argv[3]) : 5;
   // The stand-in ends with 0 and writes no report unless asked to.
@@ -140,9 +142,9 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring arguments = L" alpha beta";
   const std::wstring programs[kKinds] = {delivery.runtime, delivery.launcher, delivery.reference};
   const std::wstring command_lines[kKinds] = {
-      bench::quoted(delivery.runtime) + L" -m quorvel" + arguments,
-      bench::quoted(delivery.launcher) + arguments,
-      bench::quoted(delivery.reference) + arguments};
+      test_support::quoted(delivery.runtime) + L" -m quorvel" + arguments,
+      test_support::quoted(delivery.launcher) + arguments,
+      test_support::quoted(delivery.reference) + arguments};
 
   // One turn that is not counted, so that every file is in the cache.
   for (int kind = 0; kind < kKinds; ++kind) {

@@ -12,43 +12,29 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+
+#include "report_format.hpp"
+#include "utf8_decode.hpp"
 
 extern char** environ;
 
 namespace e2e {
 namespace {
 
-const char* const kLoader = "/usr/lib/wine/wine64";
+using quorvel::test_support::text_line;
+using quorvel::test_support::unhex16;
 
-std::string hex(const Text16& text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (char16_t unit : text)
-    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(unit >> shift) & 0xF];
-  return out;
-}
-
-bool unhex(const std::string& hex, Text16& out) {
-  if (hex.size() % 4 != 0) return false;
-  out.clear();
-  for (std::size_t i = 0; i < hex.size(); i += 4) {
-    const std::string group = hex.substr(i, 4);
-    char* end = nullptr;
-    const unsigned long unit = std::strtoul(group.c_str(), &end, 16);
-    if (end != group.c_str() + 4) return false;
-    out += static_cast<char16_t>(unit);
-  }
-  return true;
-}
+const char* const kLoader = E2E_WINE_LOADER;
 
 void write_text(const fs::path& file, const std::string& text) {
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   stream << text;
 }
 
-// The variables of every Wine process: our own, with the prefix pinned, debug
-// output off and no installer prompts for the .NET and HTML runtimes.
+// The variables of every Wine process: our own, with the prefix pinned and
+// the rest of the scripts' Wine set-up.
 std::vector<std::string> wine_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   const auto overridden = [&](const std::string& entry) {
@@ -62,8 +48,8 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& extra)
   for (char** e = environ; *e; ++e)
     if (!overridden(*e)) env.emplace_back(*e);
   env.push_back("WINEPREFIX=" + wine_prefix().string());
-  env.push_back("WINEDEBUG=-all");
-  env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  env.push_back("WINEDEBUG=" E2E_WINE_DEBUG);
+  env.push_back("WINEDLLOVERRIDES=" E2E_WINE_DLL_OVERRIDES);
   for (const std::string& e : extra) env.push_back(e);
   return env;
 }
@@ -116,26 +102,26 @@ int run_wine(const std::vector<std::string>& args, const Scratch& scratch,
   return wait_for(pid);
 }
 
-std::string stream_line(const char* name, const Stream& s) {
+std::string stream_line(const std::string& name, const Stream& s) {
   switch (s.kind) {
-    case Stream::Kind::inherit: return std::string(name) + " inherit\n";
-    case Stream::Kind::none: return std::string(name) + " none\n";
-    case Stream::Kind::dead: return std::string(name) + " dead\n";
-    case Stream::Kind::file: return std::string(name) + " file " + hex(windows_path(s.path)) + "\n";
-    case Stream::Kind::pipe: return std::string(name) + " pipe " + hex(windows_path(s.path)) + "\n";
+    case Stream::Kind::inherit: return name + " inherit\n";
+    case Stream::Kind::none: return name + " none\n";
+    case Stream::Kind::dead: return name + " dead\n";
+    case Stream::Kind::file: return text_line(name + " file", windows_path(s.path));
+    case Stream::Kind::pipe: return text_line(name + " pipe", windows_path(s.path));
   }
   return {};
 }
 
 fs::path write_instructions(const Launch& launch, const Scratch& scratch) {
-  std::string text = "result " + hex(windows_path(scratch / "result.txt")) + "\n";
-  if (launch.application) text += "app " + hex(*launch.application) + "\n";
-  text += "cmdline " + hex(launch.command_line) + "\n";
+  std::string text = text_line("result", windows_path(scratch / "result.txt"));
+  if (launch.application) text += text_line("app", *launch.application);
+  text += text_line("cmdline", launch.command_line);
   if (launch.environment) {
     text += "env block\n";
-    for (const Text16& entry : *launch.environment) text += "entry " + hex(entry) + "\n";
+    for (const Text16& entry : *launch.environment) text += text_line("entry", entry);
   }
-  if (launch.directory) text += "cwd " + hex(*launch.directory) + "\n";
+  if (launch.directory) text += text_line("cwd", *launch.directory);
   text += stream_line("stdin", launch.in) + stream_line("stdout", launch.out) +
           stream_line("stderr", launch.err);
   if (launch.output_code_page) text += "outcp " + std::to_string(launch.output_code_page) + "\n";
@@ -216,20 +202,9 @@ Text16 windows_path(const fs::path& host) {
 
 Text16 utf16(const std::string& utf8) {
   Text16 out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char b = utf8[i];
-    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t cp = n == 1 ? b : b & (0x3F >> (n - 1));
-    for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
+  const std::size_t valid = quorvel::test_support::decode_utf8(utf8, out);
+  if (valid != utf8.size())
+    throw std::invalid_argument("not UTF-8 from byte " + std::to_string(valid) + ": " + utf8);
   return out;
 }
 
@@ -361,26 +336,22 @@ std::string run_in_terminal(const Launch& launch, const Scratch& scratch, Outcom
 
 std::optional<Report> read_report(const fs::path& file) {
   if (!fs::exists(file)) return std::nullopt;
-  std::istringstream in(read_bytes(file));
   Report report;
-  std::string line;
   bool ended = false;
-  while (std::getline(in, line)) {
-    const std::size_t space = line.find(' ');
-    const std::string key = line.substr(0, space);
-    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+  quorvel::test_support::for_each_line(read_bytes(file), [&](std::string_view key,
+                                                             std::string_view value) {
     Text16 text;
     if (key == "end") {
       ended = true;
     } else if (key == "stdin" || key == "stdout" || key == "stderr") {
       (key == "stdin" ? report.in : key == "stdout" ? report.out : report.err) = value;
-    } else if (unhex(value, text)) {
+    } else if (unhex16(value, text)) {
       if (key == "cmdline") report.command_line = text;
       else if (key == "arg") report.argv.push_back(text);
       else if (key == "env") report.environment.push_back(text);
       else if (key == "cwd") report.directory = text;
     }
-  }
+  });
   if (!ended) return std::nullopt;
   return report;
 }
@@ -393,7 +364,7 @@ Text16 system_message(std::uint32_t code, const Scratch& scratch,
            scratch, host_env);
   const std::string line = read_bytes(out);
   Text16 text;
-  if (line.rfind("message ", 0) != 0 || !unhex(line.substr(8, line.size() - 9), text))
+  if (line.rfind("message ", 0) != 0 || !unhex16(line.substr(8, line.size() - 9), text))
     ADD_FAILURE() << "no system message for " << code << ": " << line;
   return text;
 }

@@ -18,6 +18,7 @@ using Text16 = std::u16string;
 
 // Host path as Wine names it: the prefix maps Z: to the root.
 Text16 windows_path(const fs::path& host);
+// Strict: text that is not UTF-8 throws, which fails the test.
 Text16 utf16(const std::string& utf8);
 std::string utf8(const Text16& text);
 // A readable form for failure messages: non-ASCII units as \uXXXX.

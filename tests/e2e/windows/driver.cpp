@@ -18,9 +18,13 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report.hpp"
+#include "report_format.hpp"
+
+namespace test_support = quorvel::test_support;
 
 namespace {
 
@@ -42,39 +46,29 @@ struct Instructions {
 };
 
 bool parse(const std::string& text, Instructions& in, std::string& problem) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
-    const size_t space = line.find(' ');
-    const std::string key = line.substr(0, space);
-    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-    std::wstring decoded;
+  test_support::for_each_line(text, [&](std::string_view key, std::string_view value) {
+    if (!problem.empty()) return;
     const auto hex = [&](std::wstring& into) {
-      if (!e2e::unhex16(value, into)) problem = "bad hex for " + key;
-      return problem.empty();
+      if (!test_support::unhex16(value, into)) problem = "bad hex for " + std::string(key);
     };
-    if (key == "result") { if (!hex(in.result)) return false; }
-    else if (key == "app") { if (!hex(in.app)) return false; in.has_app = true; }
-    else if (key == "cmdline") { if (!hex(in.cmdline)) return false; }
-    else if (key == "cwd") { if (!hex(in.cwd)) return false; in.has_cwd = true; }
+    std::wstring decoded;
+    if (key == "result") hex(in.result);
+    else if (key == "app") { hex(in.app); in.has_app = true; }
+    else if (key == "cmdline") hex(in.cmdline);
+    else if (key == "cwd") { hex(in.cwd); in.has_cwd = true; }
     else if (key == "env") in.inherit_env = value == "inherit";
-    else if (key == "entry") { if (!hex(decoded)) return false; in.env.push_back(decoded); }
-    else if (key == "outcp") in.outcp = static_cast<UINT>(std::stoul(value));
+    else if (key == "entry") { hex(decoded); in.env.push_back(decoded); }
+    else if (key == "outcp") in.outcp = static_cast<UINT>(std::stoul(std::string(value)));
     else if (key == "stdin" || key == "stdout" || key == "stderr") {
       Stream& s = in.streams[key == "stdin" ? 0 : key == "stdout" ? 1 : 2];
       const size_t gap = value.find(' ');
       s.kind = value.substr(0, gap);
-      if (gap != std::string::npos) {
-        if (!e2e::unhex16(value.substr(gap + 1), s.path)) return problem = "bad path", false;
-      }
-    } else return problem = "unknown key " + key, false;
-  }
-  if (in.result.empty()) return problem = "no result path", false;
-  return true;
+      if (gap != std::string_view::npos && !test_support::unhex16(value.substr(gap + 1), s.path))
+        problem = "bad path";
+    } else problem = "unknown key " + std::string(key);
+  });
+  if (problem.empty() && in.result.empty()) problem = "no result path";
+  return problem.empty();
 }
 
 struct PipeCopy {

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "report.hpp"
+#include "report_format.hpp"
+
+namespace test_support = quorvel::test_support;
 
 namespace {
 
@@ -63,18 +66,18 @@ void write_all(HANDLE handle, const std::string& bytes) {
 
 std::string report(int argc, wchar_t** argv) {
   std::string out;
-  out += "cmdline " + e2e::hex16(std::wstring(GetCommandLineW())) + "\n";
-  for (int i = 0; i < argc; ++i) out += "arg " + e2e::hex16(std::wstring(argv[i])) + "\n";
+  out += test_support::text_line("cmdline", std::wstring(GetCommandLineW()));
+  for (int i = 0; i < argc; ++i) out += test_support::text_line("arg", std::wstring(argv[i]));
 
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* entry = block; entry && *entry; entry += std::wcslen(entry) + 1)
-    out += "env " + e2e::hex16(std::wstring(entry)) + "\n";
+    out += test_support::text_line("env", std::wstring(entry));
   FreeEnvironmentStringsW(block);
 
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring cwd(size, L'\0');
   cwd.resize(GetCurrentDirectoryW(size, cwd.data()));
-  out += "cwd " + e2e::hex16(cwd) + "\n";
+  out += test_support::text_line("cwd", cwd);
 
   out += std::string("stdin ") + handle_kind(STD_INPUT_HANDLE) + "\n";
   out += std::string("stdout ") + handle_kind(STD_OUTPUT_HANDLE) + "\n";

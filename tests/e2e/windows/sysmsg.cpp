@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report.hpp"
+#include "report_format.hpp"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
@@ -15,6 +16,7 @@ int wmain(int argc, wchar_t** argv) {
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, buffer, 2048, nullptr);
   const std::string out = length == 0 ? "error " + std::to_string(GetLastError()) + "\n"
-                                      : "message " + e2e::hex16(buffer, length) + "\n";
+                                      : quorvel::test_support::text_line(
+                                            "message", std::wstring(buffer, length));
   return e2e::write_file(argv[2], out) ? 0 : 2;
 }

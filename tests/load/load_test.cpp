@@ -16,6 +16,8 @@
 
 #include "delivery.hpp"
 
+namespace test_support = quorvel::test_support;
+
 namespace {
 
 struct Case {
@@ -63,7 +65,7 @@ bool is_wine_start_failure(const Case& c) {
 
 // Creates every case suspended, lets them all go, and collects each one's
 // exit code and standard error. False when a launcher could not be created.
-bool run_at_once(const bench::Delivery& delivery, const std::wstring& work, HANDLE null_output,
+bool run_at_once(const test_support::Delivery& delivery, const std::wstring& work, HANDLE null_output,
                  const std::vector<Case*>& cases) {
   SECURITY_ATTRIBUTES not_inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
   bool created = true;
@@ -85,8 +87,8 @@ bool run_at_once(const bench::Delivery& delivery, const std::wstring& work, HAND
     startup.hStdOutput = null_output;
     startup.hStdError = c->error_file;
     const std::wstring environment = environment_for(c->index);
-    const bench::Started started =
-        bench::start(delivery.launcher, bench::quoted(delivery.launcher) + L" load",
+    const test_support::Started started =
+        test_support::start(delivery.launcher, test_support::quoted(delivery.launcher) + L" load",
                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.c_str(), &startup);
     SetHandleInformation(c->error_file, HANDLE_FLAG_INHERIT, 0);
     if (started.process == nullptr) {
@@ -105,7 +107,7 @@ bool run_at_once(const bench::Delivery& delivery, const std::wstring& work, HAND
   }
   for (Case* c : cases) {
     if (c->process != nullptr) {
-      c->exit_code = bench::finish(c->process);
+      c->exit_code = test_support::finish(c->process);
       c->process = nullptr;
     }
     if (c->error_file != INVALID_HANDLE_VALUE) {
@@ -124,7 +126,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: load_test DELIVERY WORK_FOLDER [COUNT [ATTEMPTS]]\n");
     return 2;
   }
-  const bench::Delivery delivery(argv[1]);
+  const test_support::Delivery delivery(argv[1]);
   const std::wstring work = argv[2];
   const int count = argc > 3 ? _wtoi(argv[3]) : 200;
   const int attempts = argc > 4 ? _wtoi(argv[4]) : 3;

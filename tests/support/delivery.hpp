@@ -1,12 +1,12 @@
-// The delivery folder that the Windows benchmark and load test run in, and the
-// one way they start a program in it.
+// The delivery folder that the launch benchmark and the load test run in under
+// Wine, and the one way they start a program in it.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-namespace bench {
+namespace quorvel::test_support {
 
 // DELIVERY\bin\quorvel.exe, DELIVERY\bin\reference_launcher.exe and the
 // stand-in runtime as DELIVERY\python\python.exe.
@@ -59,4 +59,4 @@ inline DWORD finish(HANDLE process) {
   return code;
 }
 
-}  // namespace bench
+}  // namespace quorvel::test_support
