@@ -1,6 +1,7 @@
-// A strict UTF-8 decoder (RFC 3629) for the fakes of MultiByteToWideChar. It is
-// written apart from the launcher's own UTF-8 checks, so that a test compares
-// the writer against an independent reading of the bytes.
+// A strict UTF-8 decoder (RFC 3629): the tests' one way to read UTF-8, in the
+// fakes of MultiByteToWideChar and in the end-to-end harness. It is written
+// apart from the launcher's own UTF-8 checks, so that a test compares the
+// writer against an independent reading of the bytes.
 #pragma once
 
 #include <cstddef>
