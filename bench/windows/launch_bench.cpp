@@ -5,7 +5,7 @@
 // a launcher can be. Taking turns a b c a b c means that whatever else the
 // machine does meanwhile hits all three alike. The figure is the launcher's
 // overhead over the reference's, (b - a) / (c - a), the median over turns;
-// it ends with 1 when that passes 1.10.
+// it ends with 1 when that passes 1.10 over at least the default 100 turns.
 //
 //   launch_bench DELIVERY [TURNS_PER_ROUND [ROUNDS]]
 #include <windows.h>
@@ -24,6 +24,12 @@ namespace test_support = quorvel::test_support;
 namespace {
 
 constexpr int kKinds = 3;
+constexpr int kDefaultTurnsPerRound = 20;
+constexpr int kDefaultRounds = 5;
+// Under Wine one start in a few takes some 30 ms longer, enough on its own to
+// carry the median of a handful of turns past the bound; a run shorter than
+// the default shows its ratio without judging it.
+constexpr std::size_t kTurnsToJudge = kDefaultTurnsPerRound * kDefaultRounds;
 const char* const kKindNames[kKinds] = {"a  runtime directly", "b  quorvel.exe", "c  reference launcher"};
 
 double now_ms() {
@@ -133,8 +139,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const test_support::Delivery delivery(argv[1]);
-  const int turns_per_round = argc > 2 ? _wtoi(argv[2]) : 20;
-  const int rounds = argc > 3 ? _wtoi(argv[3]) : 5;
+  const int turns_per_round = argc > 2 ? _wtoi(argv[2]) : kDefaultTurnsPerRound;
+  const int rounds = argc > 3 ? _wtoi(argv[3]) : kDefaultRounds;
   // The stand-in ends with 0 and writes no report unless asked to.
   SetEnvironmentVariableW(L"STANDIN_EXIT", nullptr);
   SetEnvironmentVariableW(L"STANDIN_REPORT", nullptr);
@@ -199,6 +205,10 @@ int wmain(int argc, wchar_t** argv) {
               (medians[1] - medians[0]) / (medians[2] - medians[0]),
               (minimums[1] - minimums[0]) / (minimums[2] - minimums[0]));
   print_footprint(delivery.launcher);
+  if (ratios.size() < kTurnsToJudge) {
+    std::printf("too few turns to judge the ratio: %zu or more are\n", kTurnsToJudge);
+    return 0;
+  }
   if (ratio > 1.10) {
     std::printf("above the target\n");
     return 1;
